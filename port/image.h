@@ -1,0 +1,40 @@
+#pragma once
+#include "port/geometry.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace port {
+
+// A plain 32-bit pixel buffer, 0x00RRGGBB, rows top to bottom with no padding. Windows present
+// these; nothing per pixel crosses the port boundary.
+struct Image {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<std::uint32_t> pixels;
+
+    Image() = default;
+    Image(std::int32_t w, std::int32_t h, Colour fill = 0)
+        : width(w), height(h),
+          pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), fill) {}
+
+    void resize(std::int32_t w, std::int32_t h, Colour fill = 0) {
+        width = w < 0 ? 0 : w;
+        height = h < 0 ? 0 : h;
+        pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), fill);
+    }
+    bool contains(std::int32_t x, std::int32_t y) const {
+        return static_cast<std::uint32_t>(x) < static_cast<std::uint32_t>(width) &&
+               static_cast<std::uint32_t>(y) < static_cast<std::uint32_t>(height);
+    }
+    std::uint32_t* row(std::int32_t y) {
+        return pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    }
+    const std::uint32_t* row(std::int32_t y) const {
+        return pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    }
+    std::uint32_t at(std::int32_t x, std::int32_t y) const { return row(y)[x]; }
+    Rect bounds() const { return {0, 0, width, height}; }
+};
+
+} // namespace port

@@ -1,0 +1,143 @@
+#pragma once
+#include "core/timeofday.h"
+#include "port/geometry.h"
+#include "port/image.h"
+#include "port/messages.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The operating-system boundary: exactly what the program needs of a system, shaped after the
+// Windows calls it was designed around, so that the Win32 backend is a thin pass-through and the
+// X11 and headless backends implement the same meaning.
+namespace port {
+
+enum class WindowKind {
+    Application, // zero size, never shown: carries the program's title for other copies to find
+    Borderless,  // no caption bar or frame (the saver)
+    Dialog,      // fixed-size frame with a caption and a close box, no minimise or maximise box
+};
+
+struct WindowSpec {
+    WindowKind kind = WindowKind::Dialog;
+    std::string caption;
+    Point position;  // top-left of the whole window on the screen
+    Size clientSize; // the drawable area inside the frame
+};
+
+enum class ShowCommand {
+    Hide,
+    Show,     // show and activate
+    Restore,  // out of the minimised state, shown and activated
+    Minimise, // iconify; tests use it to exercise restoring
+};
+
+// Receives the messages dispatched or sent to a window.
+class WindowProc {
+public:
+    virtual void handleMessage(const Message& message) = 0;
+
+protected:
+    ~WindowProc() = default;
+};
+
+struct Font {
+    std::string face;         // "System", "MS Sans Serif": a backend picks its substitute
+    std::int32_t height = 13; // character height in pixels (the em, without internal leading)
+    bool bold = false;
+    friend bool operator==(const Font&, const Font&) = default;
+};
+
+namespace mb {
+constexpr std::uint32_t Ok = 0x0000;
+constexpr std::uint32_t IconStop = 0x0010;
+constexpr std::uint32_t TaskModal = 0x2000;
+constexpr std::int32_t IdOk = 1;
+} // namespace mb
+
+using LockHandle = std::uintptr_t; // 0 is none
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Screen and cursor.
+    virtual Size screenSize() = 0;
+    virtual Point cursorPos() = 0;
+    // Adds one to (show) or takes one from the display counter; the cursor shows at 0 and
+    // above. Returns the new counter.
+    virtual int showCursor(bool show) = 0;
+
+    // Top-level windows. A window belongs to the proc it was created with until destroyed.
+    virtual WindowId createWindow(const WindowSpec& spec, WindowProc& proc) = 0;
+    virtual void destroyWindow(WindowId window) = 0;
+    virtual void showWindow(WindowId window, ShowCommand command) = 0;
+    virtual void setWindowBounds(WindowId window, const Rect& bounds) = 0;
+    virtual Size clientSize(WindowId window) = 0;
+    // Caption calls also work on another process's window found by findWindow.
+    virtual std::string windowText(WindowId window) = 0;
+    virtual void setWindowText(WindowId window, std::string_view text) = 0;
+    virtual bool isIconic(WindowId window) = 0;
+    virtual void bringToTop(WindowId window) = 0;
+    // The topmost top-level window of this program (any process) whose caption equals caption.
+    virtual WindowId findProgramWindow(std::string_view caption) = 0;
+    // Tells the backend which window the application window stands for, so that another copy's
+    // isIconic, restore and raise of the application window act on the program's main window.
+    virtual void setApplicationMainWindow(WindowId application, WindowId main) = 0;
+    // Puts pixels of image (source, clipped to the image) onto the window's client area at dest.
+    virtual void present(WindowId window, const Image& image, const Rect& source, Point dest) = 0;
+
+    // The event queue of the one thread.
+    virtual bool peekMessage(Message& message) = 0;           // takes one without waiting
+    virtual void dispatchMessage(const Message& message) = 0; // translates and hands it on
+    virtual void waitMessage() = 0;                           // sleeps until a message is waiting
+    virtual void postQuit(int exitCode) = 0;
+    virtual void postMessage(const Message& message) = 0;
+    // Timer messages come to the window with key = id, about every interval milliseconds.
+    virtual bool setTimer(WindowId window, std::uint32_t id, std::uint32_t intervalMs) = 0;
+    virtual void killTimer(WindowId window, std::uint32_t id) = 0;
+
+    // Clock.
+    virtual std::uint32_t tickCount() = 0; // milliseconds, as the timers count them
+    virtual core::TimeOfDay utcTimeOfDay() = 0;
+
+    // Text into images: monochrome glyphs so that every text pixel is exactly its colour.
+    virtual Size measureText(const Font& font, std::string_view text) = 0;
+    // The text's cell has its top-left at origin; with opaque, the cell is filled with
+    // background first. Pixels outside the image are left alone.
+    virtual void drawText(Image& image, Point origin, const Font& font, std::string_view text,
+                          Colour colour, bool opaque, Colour background) = 0;
+
+    // Modal message box; returns the button pressed (mb::IdOk).
+    virtual std::int32_t messageBox(WindowId owner, std::string_view text, std::string_view caption,
+                                    std::uint32_t flags) = 0;
+
+    // The program.
+    virtual std::string programPath() = 0;     // for the title rule
+    virtual std::string programFileName() = 0; // the program file's name without its folder
+    virtual std::string firstArgument() = 0;
+    virtual std::string applicationTitle(std::string_view programPath) = 0;
+
+    // A system-wide named lock marking a running copy; never waited on. Returns 0 when it
+    // cannot be had; alreadyExisted tells that another live process holds it.
+    virtual LockHandle createNamedLock(std::string_view name, bool& alreadyExisted) = 0;
+    virtual void closeLock(LockHandle lock) = 0;
+
+    // Profile (INI) files. A bare file name lives in the Windows directory.
+    virtual std::string getProfileString(std::string_view section, std::string_view key,
+                                         std::string_view fallback, std::size_t bufferSize,
+                                         std::string_view file) = 0;
+    virtual bool writeProfileString(std::string_view section, std::string_view key,
+                                    std::string_view value, std::string_view file) = 0;
+    // The Windows directory, as the system reports it with room for room characters.
+    virtual std::string windowsDirectory(std::size_t room) = 0;
+    virtual char directorySeparator() = 0;
+    virtual bool fileExists(std::string_view path) = 0; // a folder does not count
+};
+
+// The platform the program runs on; set once by the entry point (or a test) before any use.
+Platform& Current();
+void SetCurrent(Platform* platform);
+
+} // namespace port

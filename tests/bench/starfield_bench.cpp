@@ -1,0 +1,26 @@
+#include "port/image.h"
+#include "starfield/starfield.h"
+
+#include <benchmark/benchmark.h>
+
+// DrawStars into a full-screen frame, as the saver calls it: ns per star is the figure.
+static void BM_DrawStars(benchmark::State& state) {
+    settings::amount = static_cast<std::int32_t>(state.range(0) * 2 - 1);
+    settings::speed = 1;
+    starfield::ViewDistance = 300.0L;
+    starfield::CentreX = 512;
+    starfield::CentreY = 384;
+    starfield::InitStars({12, 0, 0, 0});
+    port::Image frame(1024, 768);
+    for (auto _ : state) {
+        starfield::DrawStars([&](std::int32_t x, std::int32_t y, std::uint32_t colour) {
+            if (frame.contains(x, y)) frame.row(y)[x] = colour;
+        });
+        starfield::AdvanceAngles();
+        benchmark::DoNotOptimize(frame.pixels.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_DrawStars)->Arg(128)->Arg(256);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,237 @@
+#include "core/random.h"
+#include "port/image.h"
+#include "starfield/starfield.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace starfield;
+
+namespace {
+
+// A small recording image: the engine plots through its bounds-checked setter.
+struct Canvas {
+    port::Image image;
+    int calls = 0;
+    Canvas(int w, int h) : image(w, h, 0) {}
+    void operator()(std::int32_t x, std::int32_t y, std::uint32_t colour) {
+        ++calls;
+        if (image.contains(x, y)) image.row(y)[x] = colour;
+    }
+};
+
+class StarfieldTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (auto& s : StarTable) s = {};
+        for (auto& v : ScreenX) v = 0;
+        for (auto& v : ScreenY) v = 0;
+        ResetAngles();
+        ViewDistance = 400.0L;
+        CentreX = 50;
+        CentreY = 40;
+        settings::amount = 0;
+        settings::speed = 0;
+    }
+    // Star 0 alone, unturned (angle 0 leaves every star where it is).
+    void placeOnly(Star star) {
+        settings::amount = 0;
+        StarTable[0] = star;
+    }
+};
+
+TEST_F(StarfieldTest, SineTableHoldsTheGivenRows) {
+    EXPECT_EQ(SineTable[1], 2);
+    EXPECT_EQ(SineTable[2], 5);
+    for (int i = 60; i <= 67; ++i) EXPECT_EQ(SineTable[i], 100) << i;
+    EXPECT_EQ(SineTable[127], 1);
+    EXPECT_EQ(SineTable[128], -1);
+    for (int i = 188; i <= 195; ++i) EXPECT_EQ(SineTable[i], -100) << i;
+    EXPECT_EQ(SineTable[254], -2);
+    EXPECT_EQ(SineTable[255], 0);
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(SineTable[i], std::lround(100 * std::sin(2 * M_PI * i / 255))) << i;
+}
+
+TEST_F(StarfieldTest, LookupsUseThePeriodOf255) {
+    EXPECT_EQ(static_cast<long double>(CosLookup(255)), -1.0L);
+    EXPECT_EQ(static_cast<long double>(CosLookup(0)), -1.0L);
+    EXPECT_EQ(static_cast<long double>(SinLookup(255)), 0.0L);
+    EXPECT_EQ(static_cast<long double>(SinLookup(64)), 1.0L);
+    // 0.02 is stored with a 40-bit significand, not as the extended product.
+    EXPECT_EQ(static_cast<long double>(SinLookup(1)), RoundTo40Bits(2 * 0.01L));
+    EXPECT_NE(static_cast<long double>(SinLookup(1)), 2 * 0.01L);
+}
+
+TEST(Real40Test, RoundsToNearestWithTiesToEven) {
+    const long double one = 1.0L;
+    const long double ulp = std::ldexp(1.0L, -39); // one unit in the 40th bit at 1.0
+    struct Case {
+        long double in, out;
+    } cases[] = {
+        {one + ulp, one + ulp},
+        {one + ulp / 2, one},                     // a tie, down to the even neighbour
+        {one + 3 * ulp / 2, one + 2 * ulp},       // a tie, up to the even neighbour
+        {one + ulp / 2 + ulp / 1024, one + ulp},  // above half: up
+        {one + ulp / 2 - ulp / 1024, one},        // below half: down
+        {-(one + 3 * ulp / 2), -(one + 2 * ulp)}, // symmetric for negatives
+        {2.0L - ulp / 4, 2.0L},                   // carries into the exponent
+        {0.0L, 0.0L},
+        {150.0L, 150.0L},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RoundTo40Bits(c.in), c.out) << (double)c.in;
+}
+
+TEST_F(StarfieldTest, PlacedAndDrawnStarCounts) {
+    struct Case {
+        std::int32_t amount;
+        int placed, drawn;
+    } cases[] = {{0, 1, 1},      {1, 2, 1},       {35, 36, 18}, {255, 256, 128}, {256, 1, 129},
+                 {300, 45, 151}, {511, 256, 256}, {-1, 256, 1}, {-3, 254, 256}};
+    for (const auto& c : cases) {
+        for (auto& s : StarTable) s = {1000, 1000, 1000}; // never a placed value
+        settings::amount = c.amount;
+        InitStars({});
+        int placed = 0;
+        for (const auto& s : StarTable) {
+            if (s.x == 1000) continue;
+            ++placed;
+            EXPECT_TRUE(s.x >= -150 && s.x <= 149 && s.y >= -150 && s.y <= 149 && s.z >= -150 &&
+                        s.z <= 149);
+        }
+        EXPECT_EQ(placed, c.placed) << c.amount;
+        for (int i = 0; i < placed; ++i) EXPECT_NE(StarTable[i].x, 1000) << c.amount << " " << i;
+        Canvas canvas(8, 8);
+        DrawStars(canvas);
+        EXPECT_EQ(canvas.calls, 4 * c.drawn) << c.amount;
+    }
+}
+
+TEST_F(StarfieldTest, InitStarsDrawsXYZInOrderFromTheSeed) {
+    settings::amount = 1;
+    InitStars({1, 2, 3, 4});
+    core::SeedRandom(1, 2, 3, 4);
+    for (int i = 0; i <= 1; ++i) {
+        EXPECT_EQ(StarTable[i].x, static_cast<std::int32_t>(core::Random(300)) - 150);
+        EXPECT_EQ(StarTable[i].y, static_cast<std::int32_t>(core::Random(300)) - 150);
+        EXPECT_EQ(StarTable[i].z, static_cast<std::int32_t>(core::Random(300)) - 150);
+    }
+}
+
+TEST_F(StarfieldTest, ZAdvance) {
+    struct Case {
+        std::int32_t z, speed, after;
+    } cases[] = {
+        {149, 1, 150},                     // 150 stays
+        {150, 1, -150},                    // 151 goes back to the far face
+        {150, 0, 150},                     // speed 0 never moves
+        {-150, -7, -157},                  // negative speed moves away and never returns
+        {INT32_MIN + 3, -5, -150},         // wraps to a large positive value, then reset
+        {INT32_MAX - 1, 5, INT32_MIN + 3}, // signed 32-bit wrap going up
+        {-150, 400, -150},                 // above 300: every star stays at -150
+        {0, 301, -150},
+    };
+    for (const auto& c : cases) {
+        placeOnly({0, 0, c.z});
+        settings::speed = c.speed;
+        Canvas canvas(4, 4);
+        DrawStars(canvas);
+        EXPECT_EQ(StarTable[0].z, c.after) << c.z << " + " << c.speed;
+    }
+}
+
+TEST_F(StarfieldTest, ProjectionAndColour) {
+    struct Case {
+        Star star;
+        std::int16_t sx, sy;
+        std::uint32_t colour;
+    } cases[] = {
+        {{100, 50, 100}, 133, 66, White},     // 400*100/300, truncated
+        {{-100, -50, 100}, -133, -66, White}, // negative offsets truncate toward zero
+        {{9, -9, -3600}, 0, 0, Grey},         // 0.9 and -0.9 both give 0
+        {{10, 10, 0}, 10, 10, White},         // the screen plane itself counts as in front
+        {{10, 10, -1}, 9, 9, Grey},
+    };
+    CentreX = 200;
+    CentreY = 200;
+    for (const auto& c : cases) {
+        placeOnly(c.star);
+        Canvas canvas(400, 400);
+        DrawStars(canvas);
+        EXPECT_EQ(ScreenX[0], c.sx) << c.star.x;
+        EXPECT_EQ(ScreenY[0], c.sy) << c.star.y;
+        const int px = CentreX + c.sx, py = CentreY + c.sy;
+        EXPECT_EQ(canvas.image.at(px, py), c.colour);
+        EXPECT_EQ(canvas.image.at(px + 1, py + 1), c.colour);
+    }
+}
+
+TEST_F(StarfieldTest, DepthAtTheViewDistanceKeepsTheOldOffsets) {
+    placeOnly({30, 30, 400});
+    ScreenX[0] = 7;
+    ScreenY[0] = -3;
+    Canvas canvas(100, 100);
+    DrawStars(canvas);
+    EXPECT_EQ(ScreenX[0], 7);
+    EXPECT_EQ(ScreenY[0], -3);
+    EXPECT_EQ(canvas.image.at(CentreX + 7, CentreY - 3), White);
+}
+
+TEST_F(StarfieldTest, DotsPartlyOutsideAreDrawnInPart) {
+    // The dot's left column lands on column -1, its right one on column 0.
+    CentreX = -1;
+    CentreY = 0;
+    placeOnly({0, 0, 0});
+    Canvas canvas(4, 4);
+    DrawStars(canvas);
+    EXPECT_EQ(canvas.image.at(0, 0), White);
+    EXPECT_EQ(canvas.image.at(0, 1), White);
+    EXPECT_EQ(canvas.image.at(1, 0), 0u);
+}
+
+TEST_F(StarfieldTest, LaterStarsWinWhereDotsOverlap) {
+    settings::amount = 2; // stars 0 and 1, both never placed: one shared position
+    StarTable[1] = {0, 0, -1};
+    Canvas canvas(100, 100);
+    DrawStars(canvas);
+    EXPECT_EQ(canvas.image.at(CentreX, CentreY), Grey);
+}
+
+TEST_F(StarfieldTest, AnglesWrapAndTheTurnAtZeroAnd255IsTheSame) {
+    for (int i = 0; i < 255; ++i) AdvanceAngles();
+    EXPECT_EQ(AngleXZ, 255);
+    EXPECT_EQ(AngleXY, 255);
+    EXPECT_EQ(AngleYZ, 255);
+    placeOnly({100, 50, 100});
+    Canvas at255(200, 200);
+    DrawStars(at255);
+    const std::int16_t x255 = ScreenX[0];
+    AdvanceAngles();
+    EXPECT_EQ(AngleXZ, 0);
+    StarTable[0] = {100, 50, 100};
+    Canvas at0(200, 200);
+    DrawStars(at0);
+    EXPECT_EQ(ScreenX[0], x255);
+    EXPECT_EQ(at0.image.pixels, at255.image.pixels);
+}
+
+TEST_F(StarfieldTest, TurnedStarMatchesAHandComputedReference) {
+    // One stage at a time with extended products and 40-bit stores, written out longhand.
+    for (int i = 0; i < 37; ++i) AdvanceAngles();
+    placeOnly({-120, 77, 33});
+    const long double s = RoundTo40Bits(SineTable[37] * 0.01L);
+    const long double c = RoundTo40Bits(SineTable[(37 + 192) % 255] * 0.01L);
+    const long double x = -120, y = 77, z = 33;
+    const long double x1 = RoundTo40Bits(c * x - s * z), z1 = RoundTo40Bits(s * x + c * z);
+    const long double x2 = RoundTo40Bits(c * x1 + s * y), y1 = RoundTo40Bits(c * y - s * x1);
+    const long double z2 = RoundTo40Bits(c * z1 - s * y1), y2 = RoundTo40Bits(s * z1 + c * y1);
+    const long double vd = 400.0L;
+    Canvas canvas(300, 300);
+    DrawStars(canvas);
+    EXPECT_EQ(ScreenX[0], static_cast<std::int16_t>((0.0L * z2 - vd * x2) / (z2 - vd)));
+    EXPECT_EQ(ScreenY[0], static_cast<std::int16_t>((0.0L * z2 - vd * y2) / (z2 - vd)));
+}
+
+} // namespace
