@@ -1,0 +1,25 @@
+#pragma once
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace vcl {
+
+// The library's failures. ClassName names the kind in the last-resort report.
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+    virtual const char* ClassName() const { return "Exception"; }
+};
+
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+    const char* ClassName() const override { return "EConvertError"; }
+};
+
+// Text to whole number by the library's rule; throws EConvertError with the user's message.
+std::int32_t StrToInt(const std::string& text);
+std::string IntToStr(std::int32_t value);
+
+} // namespace vcl

@@ -1,0 +1,110 @@
+#pragma once
+#include "port/platform.h"
+#include "vcl/controls.h"
+#include "vcl/graphics.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vcl {
+
+class TApplication;
+class TTimer;
+
+enum class TFormBorderStyle { bsNone, bsDialog };
+enum class TWindowState { wsNormal, wsMaximized };
+
+// What a form's description fixes before its native window exists.
+struct TFormDescription {
+    std::string Caption;
+    TFormBorderStyle BorderStyle = TFormBorderStyle::bsDialog;
+    TWindowState WindowState = TWindowState::wsNormal;
+    port::Point Position;
+    port::Size ClientSize;
+    TColor Color = clBtnFace;
+    bool Visible = false;
+    TFont Font;
+};
+
+// A top-level window whose controls the library draws into the form's own image.
+class TForm : public TComponent, public port::WindowProc {
+public:
+    TForm(TComponent* owner, const TFormDescription& description);
+    ~TForm() override;
+
+    port::WindowId Handle() const { return handle_; }
+    std::string Caption() const;
+    void SetCaption(const std::string& caption);
+    TColor Color;
+    TFont Font;
+
+    std::int32_t Left() const { return bounds_.left; }
+    std::int32_t Top() const { return bounds_.top; }
+    std::int32_t Width() const { return bounds_.width(); }
+    std::int32_t Height() const { return bounds_.height(); }
+    void SetTop(std::int32_t top);
+    void SetLeft(std::int32_t left);
+    void SetWidth(std::int32_t width);
+    void SetHeight(std::int32_t height);
+    port::Size ClientSize() const { return {surface_.width, surface_.height}; }
+
+    bool Visible() const { return visible_; }
+    void Show();
+    void Hide();
+    // The main form's close ends the application; any other form is only hidden.
+    void Close();
+    void BringToFront();
+
+    // The window's own drawing surface: what is drawn on it goes to the screen at once.
+    TCanvas& Canvas() { return canvas_; }
+
+    // Handlers, as the form description names them.
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnActivate;
+
+    // Repaints the rectangle of the client area at the next paint message.
+    void Invalidate(const port::Rect& rect);
+    void InvalidateAll() { Invalidate({0, 0, surface_.width, surface_.height}); }
+
+    // Keyboard focus among the form's controls.
+    TControl* ActiveControl() const { return activeControl_; }
+    void SetActiveControl(TControl* control);
+    void SelectNext(bool forward);
+
+    // For the library.
+    void RegisterControl(TControl* control);
+    void UnregisterControl(TControl* control);
+    void PresentSurface(const port::Rect& rect);
+    void PresentImage(const port::Image& image, port::Point at);
+    std::uint32_t StartTimer(std::function<void()> tick, std::uint32_t intervalMs);
+    void StopTimer(std::uint32_t id);
+    void SetMouseCapture(TControl* control) { capture_ = control; }
+    TControl* MouseCapture() const { return capture_; }
+    void handleMessage(const port::Message& message) override;
+    void DoCreate();
+    void DoActivate();
+
+protected:
+    void paint(const port::Rect& rect);
+    TControl* controlAt(port::Point point) const;
+    bool dialogKey(const port::Message& message);
+
+    port::WindowId handle_ = 0;
+    TFormDescription description_;
+    port::Rect bounds_;
+    port::Image surface_;
+    TCanvas canvas_;
+    bool visible_ = false;
+    bool paintPending_ = false;
+    port::Rect invalid_;
+    std::vector<TControl*> controls_; // creation order: later ones paint over earlier ones
+    TControl* activeControl_ = nullptr;
+    TControl* capture_ = nullptr;
+    std::map<std::uint32_t, std::function<void()>> timers_;
+    std::uint32_t nextTimerId_ = 1;
+};
+
+} // namespace vcl

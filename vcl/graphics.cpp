@@ -1,0 +1,206 @@
+#include "vcl/graphics.h"
+
+#include "vcl/forms.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace vcl {
+
+void TCanvas::Attach(port::Image* target, port::Point origin, const port::Rect& clip) {
+    target_ = target;
+    origin_ = origin;
+    clip_ = port::Intersect(clip, target ? target->bounds() : port::Rect{});
+}
+
+void TCanvas::Reset(port::Image* target) {
+    Attach(target, {}, target ? target->bounds() : port::Rect{});
+}
+
+port::Rect TCanvas::toTarget(const port::Rect& rect) const {
+    return {rect.left + origin_.x, rect.top + origin_.y, rect.right + origin_.x,
+            rect.bottom + origin_.y};
+}
+
+void TCanvas::changed(const port::Rect& rect) {
+    if (rect.empty()) return;
+    if (window_) window_->PresentSurface(port::Intersect(toTarget(rect), clip_));
+    if (OnChange) OnChange(rect);
+}
+
+void TCanvas::FillRect(const port::Rect& rect) {
+    if (!target_) return;
+    const port::Rect area = port::Intersect(toTarget(rect), clip_);
+    for (std::int32_t y = area.top; y < area.bottom; ++y)
+        std::fill_n(target_->row(y) + area.left, area.width(), Brush.Color);
+    changed(rect);
+}
+
+void TCanvas::Rectangle(std::int32_t left, std::int32_t top, std::int32_t right,
+                        std::int32_t bottom) {
+    if (!target_ || right <= left || bottom <= top) return;
+    const port::Rect area = port::Intersect(toTarget({left, top, right, bottom}), clip_);
+    const port::Rect whole = toTarget({left, top, right, bottom});
+    for (std::int32_t y = area.top; y < area.bottom; ++y) {
+        std::uint32_t* row = target_->row(y);
+        const bool edgeRow = y == whole.top || y == whole.bottom - 1;
+        for (std::int32_t x = area.left; x < area.right; ++x) {
+            const bool edge = edgeRow || x == whole.left || x == whole.right - 1;
+            row[x] = edge ? Pen.Color : Brush.Color;
+        }
+    }
+    changed({left, top, right, bottom});
+}
+
+void TCanvas::CopyRect(const port::Rect& dest, const TCanvas& source,
+                       const port::Rect& sourceRect) {
+    if (!target_ || dest.empty() || sourceRect.empty()) return;
+    const port::Image* src = source.target_;
+    const port::Rect to = toTarget(dest);
+    const port::Rect area = port::Intersect(to, clip_);
+    if (area.empty()) return;
+    const std::int32_t dw = dest.width(), dh = dest.height();
+    const std::int32_t sw = sourceRect.width(), sh = sourceRect.height();
+    const std::int32_t srcLeft = sourceRect.left + source.origin_.x;
+    const std::int32_t srcTop = sourceRect.top + source.origin_.y;
+
+    // Each destination pixel takes the source pixel under its centre.
+    auto sourceColumn = [&](std::int32_t dx) {
+        return srcLeft +
+               static_cast<std::int32_t>((2 * std::int64_t{dx} + 1) * sw / (2 * std::int64_t{dw}));
+    };
+    auto sourceRow = [&](std::int32_t dy) {
+        return srcTop +
+               static_cast<std::int32_t>((2 * std::int64_t{dy} + 1) * sh / (2 * std::int64_t{dh}));
+    };
+
+    const bool oneToOne = sw == dw;
+    thread_local std::vector<std::int32_t> columns;
+    if (!oneToOne) {
+        columns.resize(static_cast<std::size_t>(area.width()));
+        for (std::int32_t x = area.left; x < area.right; ++x)
+            columns[static_cast<std::size_t>(x - area.left)] = sourceColumn(x - to.left);
+    }
+    std::int32_t previousSourceRow = INT32_MIN;
+    for (std::int32_t y = area.top; y < area.bottom; ++y) {
+        std::uint32_t* out = target_->row(y) + area.left;
+        const std::int32_t sy = sh == dh ? srcTop + (y - to.top) : sourceRow(y - to.top);
+        if (sy == previousSourceRow) { // a magnified row repeats the one above it
+            std::memcpy(out, out - target_->width,
+                        sizeof(std::uint32_t) * static_cast<std::size_t>(area.width()));
+            continue;
+        }
+        previousSourceRow = sy;
+        if (!src || sy < 0 || sy >= src->height) {
+            std::fill_n(out, area.width(), clBlack);
+            continue;
+        }
+        const std::uint32_t* in = src->row(sy);
+        if (oneToOne) {
+            const std::int32_t sx0 = srcLeft + (area.left - to.left);
+            std::int32_t x = 0;
+            const std::int32_t n = area.width();
+            // Columns beyond the source come out black; the rest is one straight copy.
+            const std::int32_t firstInside = std::clamp(-sx0, 0, n);
+            const std::int32_t lastInside = std::clamp(src->width - sx0, firstInside, n);
+            std::fill_n(out, firstInside, clBlack);
+            if (lastInside > firstInside)
+                std::memcpy(out + firstInside, in + sx0 + firstInside,
+                            sizeof(std::uint32_t) *
+                                static_cast<std::size_t>(lastInside - firstInside));
+            std::fill_n(out + lastInside, n - lastInside, clBlack);
+            (void)x;
+        } else {
+            const std::int32_t n = area.width();
+            for (std::int32_t i = 0; i < n; ++i) {
+                const std::int32_t sx = columns[static_cast<std::size_t>(i)];
+                out[i] = sx >= 0 && sx < src->width ? in[sx] : clBlack;
+            }
+        }
+    }
+    changed(dest);
+}
+
+void TCanvas::Draw(std::int32_t x, std::int32_t y, const port::Image& image) {
+    if (window_) { // straight to the screen: a window keeps no copy of what is drawn on it
+        window_->PresentImage(image, {x + origin_.x, y + origin_.y});
+        return;
+    }
+    if (!target_) return;
+    const port::Rect to = toTarget({x, y, x + image.width, y + image.height});
+    const port::Rect area = port::Intersect(to, clip_);
+    for (std::int32_t row = area.top; row < area.bottom; ++row)
+        std::memcpy(target_->row(row) + area.left, image.row(row - to.top) + (area.left - to.left),
+                    sizeof(std::uint32_t) * static_cast<std::size_t>(area.width()));
+    changed({x, y, x + image.width, y + image.height});
+}
+
+port::Size TCanvas::TextExtent(const std::string& text) const {
+    return port::Current().measureText(Font.PortFont(), text);
+}
+
+namespace {
+
+// Draws text clipped to the canvas: the port clips only to the image, so draw through a
+// scratch image when the clip is narrower.
+void DrawClippedText(port::Image& target, const port::Rect& clip, port::Point at, const TFont& font,
+                     const std::string& text, bool opaque, TColor background) {
+    auto& platform = port::Current();
+    const port::Size size = platform.measureText(font.PortFont(), text);
+    const port::Rect cell{at.x, at.y, at.x + size.width, at.y + size.height};
+    const port::Rect visible = port::Intersect(cell, clip);
+    if (visible.empty()) return;
+    if (visible == port::Intersect(cell, target.bounds())) {
+        platform.drawText(target, at, font.PortFont(), text, font.Color, opaque, background);
+        return;
+    }
+    port::Image scratch(size.width, size.height);
+    for (std::int32_t y = 0; y < size.height; ++y)
+        for (std::int32_t x = 0; x < size.width; ++x)
+            if (target.contains(at.x + x, at.y + y))
+                scratch.row(y)[x] = target.at(at.x + x, at.y + y);
+    platform.drawText(scratch, {0, 0}, font.PortFont(), text, font.Color, opaque, background);
+    for (std::int32_t y = visible.top; y < visible.bottom; ++y)
+        for (std::int32_t x = visible.left; x < visible.right; ++x)
+            target.row(y)[x] = scratch.at(x - at.x, y - at.y);
+}
+
+} // namespace
+
+void TCanvas::TextOut(std::int32_t x, std::int32_t y, const std::string& text) {
+    if (!target_) return;
+    DrawClippedText(*target_, clip_, {x + origin_.x, y + origin_.y}, Font, text, true, Brush.Color);
+    const port::Size size = TextExtent(text);
+    changed({x, y, x + size.width, y + size.height});
+}
+
+void TCanvas::TextOutTransparent(std::int32_t x, std::int32_t y, const std::string& text) {
+    if (!target_) return;
+    DrawClippedText(*target_, clip_, {x + origin_.x, y + origin_.y}, Font, text, false, 0);
+    const port::Size size = TextExtent(text);
+    changed({x, y, x + size.width, y + size.height});
+}
+
+TBitmap::TBitmap() {
+    canvas_.Reset(&image_);
+}
+
+void TBitmap::resize(std::int32_t width, std::int32_t height) {
+    port::Image next(width, height, clWhite);
+    const std::int32_t w = std::min(width, image_.width), h = std::min(height, image_.height);
+    for (std::int32_t y = 0; y < h; ++y)
+        std::memcpy(next.row(y), image_.row(y),
+                    sizeof(std::uint32_t) * static_cast<std::size_t>(w));
+    image_ = std::move(next);
+    canvas_.Reset(&image_);
+}
+
+void TBitmap::SetWidth(std::int32_t width) {
+    resize(std::max(width, 0), image_.height);
+}
+void TBitmap::SetHeight(std::int32_t height) {
+    resize(image_.width, std::max(height, 0));
+}
+
+} // namespace vcl

@@ -1,0 +1,19 @@
+#include "vcl/inifiles.h"
+
+#include "port/platform.h"
+#include "vcl/exception.h"
+
+namespace vcl {
+
+std::string TIniFile::ReadString(const std::string& section, const std::string& key,
+                                 const std::string& fallback) const {
+    return port::Current().getProfileString(section, key, fallback, 1024, fileName_);
+}
+
+void TIniFile::WriteString(const std::string& section, const std::string& key,
+                           const std::string& value) {
+    if (!port::Current().writeProfileString(section, key, value, fileName_))
+        throw Exception("Unable to write to " + fileName_);
+}
+
+} // namespace vcl
