@@ -75,49 +75,46 @@ void TCanvas::CopyRect(const port::Rect& dest, const TCanvas& source,
                static_cast<std::int32_t>((2 * std::int64_t{dy} + 1) * sh / (2 * std::int64_t{dh}));
     };
 
-    const bool oneToOne = sw == dw;
+    // Columns map monotonically, so the ones inside the source form one run; the rest is black.
     thread_local std::vector<std::int32_t> columns;
-    if (!oneToOne) {
-        columns.resize(static_cast<std::size_t>(area.width()));
-        for (std::int32_t x = area.left; x < area.right; ++x)
-            columns[static_cast<std::size_t>(x - area.left)] = sourceColumn(x - to.left);
+    const std::int32_t n = area.width();
+    columns.resize(static_cast<std::size_t>(n));
+    std::int32_t firstInside = n, lastInside = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const std::int32_t sx =
+            sw == dw ? srcLeft + (area.left - to.left) + i : sourceColumn(area.left - to.left + i);
+        columns[static_cast<std::size_t>(i)] = sx;
+        if (src && sx >= 0 && sx < src->width) {
+            firstInside = std::min(firstInside, i);
+            lastInside = i + 1;
+        }
     }
+    if (lastInside < firstInside) lastInside = firstInside;
+    const bool oneToOne = sw == dw;
+    const std::int32_t* column = columns.data();
+
     std::int32_t previousSourceRow = INT32_MIN;
     for (std::int32_t y = area.top; y < area.bottom; ++y) {
         std::uint32_t* out = target_->row(y) + area.left;
         const std::int32_t sy = sh == dh ? srcTop + (y - to.top) : sourceRow(y - to.top);
         if (sy == previousSourceRow) { // a magnified row repeats the one above it
             std::memcpy(out, out - target_->width,
-                        sizeof(std::uint32_t) * static_cast<std::size_t>(area.width()));
+                        sizeof(std::uint32_t) * static_cast<std::size_t>(n));
             continue;
         }
         previousSourceRow = sy;
         if (!src || sy < 0 || sy >= src->height) {
-            std::fill_n(out, area.width(), clBlack);
+            std::fill_n(out, n, clBlack);
             continue;
         }
         const std::uint32_t* in = src->row(sy);
-        if (oneToOne) {
-            const std::int32_t sx0 = srcLeft + (area.left - to.left);
-            std::int32_t x = 0;
-            const std::int32_t n = area.width();
-            // Columns beyond the source come out black; the rest is one straight copy.
-            const std::int32_t firstInside = std::clamp(-sx0, 0, n);
-            const std::int32_t lastInside = std::clamp(src->width - sx0, firstInside, n);
-            std::fill_n(out, firstInside, clBlack);
-            if (lastInside > firstInside)
-                std::memcpy(out + firstInside, in + sx0 + firstInside,
-                            sizeof(std::uint32_t) *
-                                static_cast<std::size_t>(lastInside - firstInside));
-            std::fill_n(out + lastInside, n - lastInside, clBlack);
-            (void)x;
-        } else {
-            const std::int32_t n = area.width();
-            for (std::int32_t i = 0; i < n; ++i) {
-                const std::int32_t sx = columns[static_cast<std::size_t>(i)];
-                out[i] = sx >= 0 && sx < src->width ? in[sx] : clBlack;
-            }
-        }
+        std::fill_n(out, firstInside, clBlack);
+        if (oneToOne)
+            std::memcpy(out + firstInside, in + column[firstInside],
+                        sizeof(std::uint32_t) * static_cast<std::size_t>(lastInside - firstInside));
+        else
+            for (std::int32_t i = firstInside; i < lastInside; ++i) out[i] = in[column[i]];
+        std::fill_n(out + lastInside, n - lastInside, clBlack);
     }
     changed(dest);
 }

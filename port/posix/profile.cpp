@@ -1,0 +1,96 @@
+// The profile functions of the host: INI files in the user's configuration folder, which plays
+// the part of the Windows directory.
+#include "port/host.h"
+#include "port/posix/file_io.h"
+#include "port/posix/ini_text.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace port {
+
+namespace {
+
+// Room asked of windowsDirectory for a profile path: as much as a path may take.
+constexpr std::size_t PathRoom = 4096;
+
+std::string CutToBuffer(std::string_view text, std::size_t bufferSize) {
+    if (bufferSize == 0) return {};
+    return std::string(text.substr(0, bufferSize - 1));
+}
+
+std::string WithoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+std::string HomeFolder() {
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] != '\0') return home;
+    const passwd* user = ::getpwuid(::getuid());
+    if (user != nullptr && user->pw_dir != nullptr) return user->pw_dir;
+    return {};
+}
+
+// The XDG base directory rule: a relative XDG_CONFIG_HOME is ignored.
+std::string ConfigurationFolder() {
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    if (configHome != nullptr && configHome[0] == '/') {
+        return WithoutTrailingSlashes(configHome) + "/velorin";
+    }
+    const std::string home = HomeFolder();
+    if (home.empty()) return {};
+    return WithoutTrailingSlashes(home) + "/.config/velorin";
+}
+
+bool IsBareName(std::string_view file) {
+    return file.find('/') == std::string_view::npos;
+}
+
+} // namespace
+
+std::string HostPlatform::windowsDirectory(std::size_t room) {
+    return CutToBuffer(ConfigurationFolder(), room);
+}
+
+bool HostPlatform::fileExists(std::string_view path) {
+    struct stat info {};
+    return ::stat(std::string(path).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+std::string HostPlatform::getProfileString(std::string_view section, std::string_view key,
+                                           std::string_view fallback, std::size_t bufferSize,
+                                           std::string_view file) {
+    std::string path(file);
+    if (IsBareName(file)) {
+        const std::string folder = this->windowsDirectory(PathRoom);
+        if (folder.empty()) return CutToBuffer(fallback, bufferSize);
+        path = folder + "/" + path;
+    }
+    const posix::FileBytes contents = posix::ReadWholeFile(path);
+    if (contents.outcome != posix::ReadOutcome::Read) return CutToBuffer(fallback, bufferSize);
+    const std::optional<std::string_view> value = ini::FindValue(contents.bytes, section, key);
+    if (!value) return CutToBuffer(fallback, bufferSize);
+    // A C buffer would end the value at a NUL byte.
+    return CutToBuffer(value->substr(0, value->find('\0')), bufferSize);
+}
+
+bool HostPlatform::writeProfileString(std::string_view section, std::string_view key,
+                                      std::string_view value, std::string_view file) {
+    std::string path(file);
+    if (IsBareName(file)) {
+        const std::string folder = this->windowsDirectory(PathRoom);
+        if (folder.empty() || !posix::MakeFolders(folder, 0700)) return false;
+        path = folder + "/" + path;
+    }
+    const posix::FileBytes old = posix::ReadWholeFile(path);
+    // A file that is there but cannot be read must not be replaced by one without its contents.
+    if (old.outcome == posix::ReadOutcome::Unreadable) return false;
+    const std::optional<std::string> updated = ini::SetValue(old.bytes, section, key, value);
+    return updated && posix::ReplaceFileAtomically(path, *updated);
+}
+
+} // namespace port

@@ -1,0 +1,335 @@
+// The POSIX host's profile (INI) files; on Windows the system itself provides them.
+#if !defined(_WIN32)
+
+#include "host_under_test.h"
+#include "port/posix/file_io.h"
+#include "port/posix/ini_text.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace std::string_literals;
+using testing_host::FolderEntries;
+using testing_host::HostUnderTest;
+using testing_host::ReadFile;
+using testing_host::ScopedEnvironment;
+using testing_host::TemporaryFolder;
+using testing_host::WriteFile;
+
+namespace {
+
+mode_t PermissionBits(const std::string& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
+mode_t CurrentUmask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+// Every test gets its own configuration folder; the user's real one is never touched.
+class Profile : public ::testing::Test {
+protected:
+    TemporaryFolder temp_;
+    ScopedEnvironment configHome_{"XDG_CONFIG_HOME", temp_.path().c_str()};
+    HostUnderTest host_;
+    const std::string folder_ = temp_ / "velorin";
+    const std::string iniPath_ = folder_ + "/velorin.ini";
+
+    void PutIni(const std::string& bytes) {
+        std::filesystem::create_directories(folder_);
+        WriteFile(iniPath_, bytes);
+    }
+    std::string Read(const std::string& section, const std::string& key,
+                     std::size_t bufferSize = 1024) {
+        return host_.getProfileString(section, key, "fallback", bufferSize, "velorin.ini");
+    }
+};
+
+struct ReadCase {
+    const char* what;
+    std::string file;
+    std::string section;
+    std::string key;
+    std::string expected;
+};
+
+const ReadCase readCases[] = {
+    {"plain", "[data]\namount=37\n", "data", "amount", "37"},
+    {"names in other cases", "[DATA]\nAmount=37\n", "Data", "aMOUNT", "37"},
+    {"blanks around names and value", " \t[ data ] \n \t amount \t= \t 37 \t\n", "data", "amount",
+     "37"},
+    {"double quotes", "[data]\nname= \" a b \" \n", "data", "name", " a b "},
+    {"single quotes", "[data]\nname='a b'\n", "data", "name", "a b"},
+    {"mismatched quotes kept", "[data]\nname=\"a b'\n", "data", "name", "\"a b'"},
+    {"a lone quote kept", "[data]\nname=\"\n", "data", "name", "\""},
+    {"empty quotes", "[data]\nname=\"\"\n", "data", "name", ""},
+    {"empty value is not missing", "[data]\namount=\n", "data", "amount", ""},
+    {"value holding '='", "[data]\nexpr=a=b\n", "data", "expr", "a=b"},
+    {"first duplicate key wins", "[data]\namount=1\nAMOUNT=2\n", "data", "amount", "1"},
+    {"only the first section of a name", "[data]\nspeed=1\n[data]\namount=2\n", "data", "amount",
+     "fallback"},
+    {"key of another section", "[other]\namount=5\n[data]\nspeed=1\n", "data", "amount",
+     "fallback"},
+    {"key before any section", "amount=5\n[data]\n", "data", "amount", "fallback"},
+    {"missing section", "[other]\namount=5\n", "data", "amount", "fallback"},
+    {"comment is not a key", "[data]\n;amount=5\n  ; amount=6\namount=7\n", "data", "amount", "7"},
+    {"line without '='", "[data]\namount\n", "data", "amount", "fallback"},
+    {"CRLF", "[data]\r\namount=37\r\n", "data", "amount", "37"},
+    {"lone CR at the end", "[data]\r\namount=37\r", "data", "amount", "37"},
+    {"no final line break", "[data]\namount=37", "data", "amount", "37"},
+    {"empty file", "", "data", "amount", "fallback"},
+    {"NUL ends the value",
+     "[data]\namount=3\0"
+     "7\n"s,
+     "data", "amount", "3"},
+    {"high bytes", "\xff\xfe\0[x\n[data]\n\x80=1\nkey=\x80\xff\n"s, "data", "key", "\x80\xff"},
+};
+
+TEST_F(Profile, ReadsTheValueTheFileHolds) {
+    for (const ReadCase& c : readCases) {
+        SCOPED_TRACE(c.what);
+        PutIni(c.file);
+        EXPECT_EQ(Read(c.section, c.key), c.expected);
+    }
+}
+
+TEST_F(Profile, CutsValueAndFallbackToTheBuffer) {
+    PutIni("[data]\nlong=" + std::string(2000, 'x') + "\n");
+    EXPECT_EQ(Read("data", "long"), std::string(1023, 'x'));
+    EXPECT_EQ(Read("data", "long", 1), "");
+    EXPECT_EQ(Read("data", "long", 0), "");
+    EXPECT_EQ(Read("data", "missing", 4), "fal");
+}
+
+TEST_F(Profile, MissingFileGivesTheFallback) {
+    EXPECT_EQ(Read("data", "amount"), "fallback");
+    EXPECT_FALSE(std::filesystem::exists(folder_)); // reading creates nothing
+}
+
+TEST_F(Profile, FolderOrPipeOfThatNameGivesTheFallback) {
+    std::filesystem::create_directories(iniPath_);
+    EXPECT_EQ(Read("data", "amount"), "fallback");
+    EXPECT_FALSE(host_.fileExists(iniPath_));
+    EXPECT_FALSE(host_.writeProfileString("data", "amount", "37", "velorin.ini"));
+    EXPECT_TRUE(std::filesystem::is_directory(iniPath_));
+
+    // Opening a pipe for reading would wait for a writer forever.
+    std::filesystem::remove(iniPath_);
+    ASSERT_EQ(::mkfifo(iniPath_.c_str(), 0600), 0);
+    EXPECT_EQ(Read("data", "amount"), "fallback");
+    EXPECT_FALSE(host_.writeProfileString("data", "amount", "37", "velorin.ini"));
+}
+
+TEST_F(Profile, UnreadableFileGivesTheFallbackAndIsNotReplaced) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root from reading";
+    const std::string bytes = "[data]\namount=37\n";
+    PutIni(bytes);
+    ::chmod(iniPath_.c_str(), 0);
+    EXPECT_EQ(Read("data", "amount"), "fallback");
+    EXPECT_FALSE(host_.writeProfileString("data", "speed", "1", "velorin.ini"));
+    ::chmod(iniPath_.c_str(), 0600);
+    EXPECT_EQ(ReadFile(iniPath_), bytes);
+}
+
+TEST_F(Profile, FiveKeysIntoAMissingFile) {
+    const std::pair<const char*, const char*> writes[] = {
+        {"amount", "37"}, {"speed", "1"}, {"full", "no"}, {"fps", "no"}, {"back", "no"}};
+    for (const auto& [key, value] : writes) {
+        EXPECT_TRUE(host_.writeProfileString("data", key, value, "velorin.ini"));
+    }
+    EXPECT_EQ(ReadFile(iniPath_), "[data]\namount=37\nspeed=1\nfull=no\nfps=no\nback=no\n");
+    EXPECT_EQ(PermissionBits(folder_), 0700u);
+    EXPECT_EQ(PermissionBits(iniPath_), 0666u & ~CurrentUmask());
+    EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"velorin.ini"});
+}
+
+TEST_F(Profile, CreatesTheMissingConfigurationFolderPrivately) {
+    const std::string configHome = temp_ / "config";
+    ScopedEnvironment missingHome("XDG_CONFIG_HOME", configHome.c_str());
+    EXPECT_TRUE(host_.writeProfileString("data", "amount", "37", "velorin.ini"));
+    EXPECT_EQ(PermissionBits(configHome), 0700u);
+    EXPECT_EQ(PermissionBits(configHome + "/velorin"), 0700u);
+    EXPECT_EQ(ReadFile(configHome + "/velorin/velorin.ini"), "[data]\namount=37\n");
+}
+
+TEST_F(Profile, WritesKeepEverythingElseByteForByte) {
+    const std::string before = "; Velorin settings\r\n[Other]\r\namount=1\r\n\r\n"
+                               "[Data]\r\n  Amount = 3 ; old\r\nAMOUNT=4\r\n\xff\x00odd\r\n"
+                               "full=yes\r\n\r\n; last\r\n"s;
+    PutIni(before);
+    ::chmod(iniPath_.c_str(), 0640);
+    EXPECT_TRUE(host_.writeProfileString("data", "amount", "37", "velorin.ini"));
+    EXPECT_TRUE(host_.writeProfileString("data", "speed", "", "velorin.ini"));
+    EXPECT_TRUE(host_.writeProfileString("new", "back", "no", "velorin.ini"));
+    EXPECT_EQ(ReadFile(iniPath_), "; Velorin settings\r\n[Other]\r\namount=1\r\n\r\n"
+                                  "[Data]\r\nAmount=37\r\nAMOUNT=4\r\n\xff\x00odd\r\n"
+                                  "full=yes\r\nspeed=\r\n\r\n; last\r\n\r\n[new]\r\nback=no\r\n"s);
+    EXPECT_EQ(PermissionBits(iniPath_), 0640u);
+    EXPECT_EQ(Read("data", "amount"), "37");
+    EXPECT_EQ(Read("data", "speed"), "");
+}
+
+TEST_F(Profile, ReplacesTheFileALinkPointsTo) {
+    const std::string real = temp_ / "real.ini";
+    WriteFile(real, "[data]\namount=1\n");
+    std::filesystem::create_directories(folder_);
+    std::filesystem::create_symlink(real, iniPath_);
+    EXPECT_TRUE(host_.writeProfileString("data", "amount", "37", "velorin.ini"));
+    EXPECT_TRUE(std::filesystem::is_symlink(iniPath_));
+    EXPECT_EQ(ReadFile(real), "[data]\namount=37\n");
+}
+
+TEST_F(Profile, RefusedWriteLeavesTheFileAsItWas) {
+    const std::string bytes = "[data]\namount=37\n";
+    PutIni(bytes);
+    EXPECT_FALSE(host_.writeProfileString("data", "amount", "1\n[data]", "velorin.ini"));
+    EXPECT_FALSE(host_.writeProfileString("data", "a=b", "1", "velorin.ini"));
+    EXPECT_EQ(ReadFile(iniPath_), bytes);
+}
+
+TEST_F(Profile, FolderThatCannotBeMadeRefusesTheWrite) {
+    const std::string notAFolder = temp_ / "file-not-dir";
+    WriteFile(notAFolder, "x");
+    ScopedEnvironment configHome("XDG_CONFIG_HOME", notAFolder.c_str());
+    EXPECT_FALSE(host_.writeProfileString("data", "amount", "37", "velorin.ini"));
+    EXPECT_EQ(ReadFile(notAFolder), "x");
+    EXPECT_EQ(FolderEntries(temp_.path()), std::vector<std::string>{"file-not-dir"});
+}
+
+TEST_F(Profile, FailureBeforeTheRenameLeavesTheOldFileWhole) {
+    const std::string bytes = "[data]\namount=37\n";
+    PutIni(bytes);
+    bool temporaryWasWritten = false;
+    EXPECT_FALSE(port::posix::ReplaceFileAtomically(iniPath_, "[data]\namount=1\n", [&] {
+        for (const std::string& name : FolderEntries(folder_)) {
+            if (name != "velorin.ini")
+                temporaryWasWritten = ReadFile(folder_ + "/" + name) == "[data]\namount=1\n";
+        }
+        return false;
+    }));
+    EXPECT_TRUE(temporaryWasWritten);
+    EXPECT_EQ(ReadFile(iniPath_), bytes);
+    EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"velorin.ini"});
+}
+
+TEST_F(Profile, PathWithASlashIsUsedAsItIs) {
+    const std::string path = temp_ / "own.ini";
+    EXPECT_TRUE(host_.writeProfileString("data", "amount", "37", path));
+    EXPECT_EQ(ReadFile(path), "[data]\namount=37\n");
+    EXPECT_EQ(host_.getProfileString("data", "amount", "", 1024, path), "37");
+    EXPECT_FALSE(std::filesystem::exists(folder_));
+}
+
+// A backend may put the Windows directory elsewhere; the profile functions must follow it.
+TEST_F(Profile, BareNamesFollowAnOverriddenWindowsDirectory) {
+    class ElsewhereHost : public HostUnderTest {
+    public:
+        explicit ElsewhereHost(std::string folder) : folder_(std::move(folder)) {}
+        std::string windowsDirectory(std::size_t) override { return folder_; }
+
+    private:
+        std::string folder_;
+    } host(temp_ / "elsewhere");
+    EXPECT_TRUE(host.writeProfileString("data", "amount", "37", "velorin.ini"));
+    EXPECT_EQ(ReadFile(temp_ / "elsewhere/velorin.ini"), "[data]\namount=37\n");
+    EXPECT_EQ(host.getProfileString("data", "amount", "", 1024, "velorin.ini"), "37");
+    EXPECT_FALSE(std::filesystem::exists(folder_));
+}
+
+TEST_F(Profile, WindowsDirectoryComesFromTheEnvironment) {
+    EXPECT_EQ(host_.windowsDirectory(4096), folder_);
+    EXPECT_EQ(host_.windowsDirectory(folder_.size()), folder_.substr(0, folder_.size() - 1));
+    EXPECT_EQ(host_.windowsDirectory(0), "");
+
+    ScopedEnvironment home("HOME", "/home/someone/");
+    for (const char* configHome : {"", "relative/config"}) {
+        ScopedEnvironment unusable("XDG_CONFIG_HOME", configHome);
+        EXPECT_EQ(host_.windowsDirectory(4096), "/home/someone/.config/velorin") << configHome;
+    }
+    ScopedEnvironment unset("XDG_CONFIG_HOME", nullptr);
+    EXPECT_EQ(host_.windowsDirectory(4096), "/home/someone/.config/velorin");
+}
+
+TEST_F(Profile, FileExistsOnlyForFiles) {
+    WriteFile(temp_ / "file", "");
+    EXPECT_TRUE(host_.fileExists(temp_ / "file"));
+    EXPECT_FALSE(host_.fileExists(temp_.path()));
+    EXPECT_FALSE(host_.fileExists(temp_ / "missing"));
+}
+
+struct SetCase {
+    const char* what;
+    std::string before;
+    std::string key;
+    std::string value;
+    std::string after;
+};
+
+const SetCase setCases[] = {
+    {"replaced in place, stored spelling kept", "[Data]\n  Amount = 3 ; x\n[other]\namount=1\n",
+     "amount", "37", "[Data]\nAmount=37\n[other]\namount=1\n"},
+    {"new key after the last key, before blank lines", "[data]\na=1\nb=2\n\n\n[other]\n", "speed",
+     "5", "[data]\na=1\nb=2\nspeed=5\n\n\n[other]\n"},
+    {"new key before a following comment", "[data]\na=1\n; about other\n[other]\n", "speed", "5",
+     "[data]\na=1\nspeed=5\n; about other\n[other]\n"},
+    {"new key in an empty section", "[data]\n[other]\n", "speed", "5",
+     "[data]\nspeed=5\n[other]\n"},
+    {"the same key elsewhere is not it", "[other]\nspeed=1\n[data]\n", "speed", "5",
+     "[other]\nspeed=1\n[data]\nspeed=5\n"},
+    {"only the first section of a name", "[data]\na=1\n[data]\nspeed=1\n", "speed", "5",
+     "[data]\na=1\nspeed=5\n[data]\nspeed=1\n"},
+    {"new section after a blank line", "[other]\nc=3\n", "speed", "5",
+     "[other]\nc=3\n\n[data]\nspeed=5\n"},
+    {"new section after an unfinished line", "[other]\nc=3", "speed", "5",
+     "[other]\nc=3\n\n[data]\nspeed=5\n"},
+    {"empty file", "", "speed", "5", "[data]\nspeed=5\n"},
+    {"CRLF file, new section", "[other]\r\nc=3\r\n", "speed", "5",
+     "[other]\r\nc=3\r\n\r\n[data]\r\nspeed=5\r\n"},
+    {"CRLF file, new key", "[data]\r\na=1\r\n", "speed", "5", "[data]\r\na=1\r\nspeed=5\r\n"},
+    {"CRLF file, replaced", "[data]\r\nspeed=1\r\n", "speed", "5", "[data]\r\nspeed=5\r\n"},
+    {"first line decides the style", "[data]\nx=1\r\n", "speed", "5", "[data]\nx=1\r\nspeed=5\n"},
+    {"new key after an unfinished line", "[data]\na=1", "speed", "5", "[data]\na=1\nspeed=5\n"},
+    {"new key after a lone CR", "[data]\r\na=1\r", "speed", "5", "[data]\r\na=1\r\nspeed=5\r\n"},
+    {"unfinished line replaced", "[data]\nspeed=1", "speed", "5", "[data]\nspeed=5"},
+    {"empty value keeps the key", "[data]\nspeed=5\n", "speed", "", "[data]\nspeed=\n"},
+    {"odd bytes kept", "\xff\0junk\n[data]\nspeed=1\n\x80\n"s, "speed", "5",
+     "\xff\0junk\n[data]\nspeed=5\n\x80\n"s},
+};
+
+TEST(IniSetValue, EditsOnlyTheKeysLine) {
+    for (const SetCase& c : setCases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(port::ini::SetValue(c.before, "data", c.key, c.value), c.after);
+    }
+}
+
+TEST(IniSetValue, RefusesWhatWouldNotReadBack) {
+    const std::pair<std::string, std::string> names[] = {
+        {"data", ""},     {"", "key"},      {"da]ta", "key"},  {"data", "a=b"},
+        {"data", ";key"}, {"data", "[key"}, {"da\nta", "key"}, {"data", "ke\0y"s},
+    };
+    for (const auto& [section, key] : names) {
+        EXPECT_EQ(port::ini::SetValue("", section, key, "1"), std::nullopt) << section << key;
+    }
+    for (const std::string& value : {"1\n[x]"s, "1\r"s,
+                                     "1\0"
+                                     "2"s}) {
+        EXPECT_EQ(port::ini::SetValue("", "data", "key", value), std::nullopt);
+    }
+}
+
+} // namespace
+
+#endif // !defined(_WIN32)
