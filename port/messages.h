@@ -60,7 +60,7 @@ struct Message {
     WindowId window = 0;
     std::uint32_t message = 0;
     std::uint32_t key = 0;       // virtual-key code of a key message; timer id of a timer message
-    Point point;                 // client coordinates of a mouse message
+    Point point{};               // client coordinates of a mouse message
     std::uint32_t modifiers = 0; // mod:: bits held when the message arose
     bool active = false;         // Activate: true when the window becomes the active one
 };

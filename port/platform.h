@@ -21,9 +21,9 @@ enum class WindowKind {
 
 struct WindowSpec {
     WindowKind kind = WindowKind::Dialog;
-    std::string caption;
-    Point position;  // top-left of the whole window on the screen
-    Size clientSize; // the drawable area inside the frame
+    std::string caption{};
+    Point position{};  // top-left of the whole window on the screen
+    Size clientSize{}; // the drawable area inside the frame
 };
 
 enum class ShowCommand {

@@ -1,0 +1,253 @@
+// Windows as records: where they are, how they stack and what was last presented into them.
+#include "port/headless/headless_platform.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+namespace port {
+namespace {
+
+// Copies source (clipped to from) into to with its top-left at dest; what falls outside to is
+// dropped. One memcpy per row: every frame of the saver comes through here.
+void CopyClipped(const Image& from, const Rect& source, Image& to, Point dest) {
+    if (from.pixels.size() <
+        static_cast<std::size_t>(from.width) * static_cast<std::size_t>(from.height)) {
+        throw std::invalid_argument("headless: the image has fewer pixels than its size says");
+    }
+    const Rect clipped = Intersect(source, from.bounds());
+    if (clipped.empty()) return;
+    // In 64 bits: dest and source may lie anywhere.
+    const std::int64_t left = std::int64_t{dest.x} + clipped.left - source.left;
+    const std::int64_t top = std::int64_t{dest.y} + clipped.top - source.top;
+    const std::int64_t firstX = std::max<std::int64_t>(left, 0);
+    const std::int64_t firstY = std::max<std::int64_t>(top, 0);
+    const std::int64_t endX = std::min<std::int64_t>(left + clipped.width(), to.width);
+    const std::int64_t endY = std::min<std::int64_t>(top + clipped.height(), to.height);
+    if (firstX >= endX || firstY >= endY) return;
+    const auto rowBytes = static_cast<std::size_t>(endX - firstX) * sizeof(std::uint32_t);
+    const std::int64_t sourceX = clipped.left + (firstX - left);
+    for (std::int64_t y = firstY; y < endY; ++y) {
+        const auto sourceY = static_cast<std::int32_t>(clipped.top + (y - top));
+        std::memcpy(to.row(static_cast<std::int32_t>(y)) + firstX, from.row(sourceY) + sourceX,
+                    rowBytes);
+    }
+}
+
+Size CheckedSize(std::int64_t width, std::int64_t height) {
+    constexpr std::int64_t largest = std::numeric_limits<std::int32_t>::max();
+    if (width < 0 || height < 0 || width > largest || height > largest) {
+        throw std::invalid_argument("headless: a window's client size must not be negative (" +
+                                    std::to_string(width) + "x" + std::to_string(height) + ")");
+    }
+    return {static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
+}
+
+} // namespace
+
+HeadlessPlatform::WindowRecord* HeadlessPlatform::find(WindowId id) {
+    const auto found = windows_.find(id);
+    return found == windows_.end() ? nullptr : &found->second;
+}
+
+const HeadlessPlatform::WindowRecord* HeadlessPlatform::find(WindowId id) const {
+    const auto found = windows_.find(id);
+    return found == windows_.end() ? nullptr : &found->second;
+}
+
+// What a person sees of a window, and what can take input.
+bool HeadlessPlatform::displayed(const WindowRecord& record) const {
+    return record.visible && !record.iconic && record.kind != WindowKind::Application;
+}
+
+Size HeadlessPlatform::screenSize() {
+    return screen_;
+}
+
+void HeadlessPlatform::setScreenSize(Size size) {
+    screen_ = CheckedSize(size.width, size.height);
+}
+
+WindowId HeadlessPlatform::createWindow(const WindowSpec& spec, WindowProc& proc) {
+    WindowRecord record;
+    record.clientSize = CheckedSize(spec.clientSize.width, spec.clientSize.height);
+    record.id = newWindowId();
+    record.kind = spec.kind;
+    record.caption = spec.caption;
+    record.position = spec.position;
+    record.proc = &proc;
+    record.surface = Image(record.clientSize.width, record.clientSize.height);
+    raise(record);
+    const WindowId id = record.id;
+    windows_.emplace(id, std::move(record));
+    return id;
+}
+
+WindowId HeadlessPlatform::addForeignWindow(std::string caption, bool ofThisProgram,
+                                            WindowKind kind) {
+    WindowRecord record;
+    record.id = newWindowId();
+    record.kind = kind;
+    record.caption = std::move(caption);
+    record.foreign = true;
+    record.ofThisProgram = ofThisProgram;
+    raise(record);
+    const WindowId id = record.id;
+    windows_.emplace(id, std::move(record));
+    return id;
+}
+
+void HeadlessPlatform::destroyWindow(WindowId window) {
+    if (find(window)) forget(window);
+}
+
+// Everything that refers to a window goes with it; messages already queued for it stay and
+// are dropped when dispatched.
+void HeadlessPlatform::forget(WindowId window) {
+    windows_.erase(window);
+    std::erase_if(timers_, [window](const Timer& timer) { return timer.window == window; });
+    std::erase(paintPending_, window);
+    std::erase_if(applicationMain_, [window](const auto& entry) {
+        return entry.first == window || entry.second == window;
+    });
+    if (capture_ == window) capture_ = 0;
+    if (focusOverride_ == window) focusOverride_ = 0;
+}
+
+void HeadlessPlatform::showWindow(WindowId window, ShowCommand command) {
+    WindowRecord* record = find(window);
+    if (!record) return;
+    // Another copy restores the program through its application window.
+    if (record->kind == WindowKind::Application && command == ShowCommand::Restore) {
+        deliver(MessageFor(window, msg::RestoreRequest));
+        return;
+    }
+    const bool wasDisplayed = displayed(*record);
+    switch (command) {
+    case ShowCommand::Hide:
+        record->visible = false;
+        break;
+    case ShowCommand::Show:
+        record->visible = true;
+        raise(*record);
+        break;
+    case ShowCommand::Restore:
+        record->visible = true;
+        record->iconic = false;
+        raise(*record);
+        break;
+    case ShowCommand::Minimise:
+        record->visible = true;
+        record->iconic = true;
+        break;
+    }
+    if (!wasDisplayed && displayed(*record)) queuePaint(window);
+}
+
+void HeadlessPlatform::setWindowBounds(WindowId window, const Rect& bounds) {
+    WindowRecord* record = find(window);
+    if (!record) return;
+    const Size size = CheckedSize(std::int64_t{bounds.right} - bounds.left,
+                                  std::int64_t{bounds.bottom} - bounds.top);
+    record->position = {bounds.left, bounds.top};
+    if (size == record->clientSize) return;
+    Image resized(size.width, size.height);
+    CopyClipped(record->surface, record->surface.bounds(), resized, {});
+    record->surface = std::move(resized);
+    record->clientSize = size;
+    if (displayed(*record)) queuePaint(window);
+}
+
+Size HeadlessPlatform::clientSize(WindowId window) {
+    const WindowRecord* record = find(window);
+    return record ? record->clientSize : Size{};
+}
+
+std::string HeadlessPlatform::windowText(WindowId window) {
+    const WindowRecord* record = find(window);
+    return record ? record->caption : std::string();
+}
+
+void HeadlessPlatform::setWindowText(WindowId window, std::string_view text) {
+    if (WindowRecord* record = find(window)) record->caption = text;
+}
+
+bool HeadlessPlatform::isIconic(WindowId window) {
+    const auto main = applicationMain_.find(window);
+    const WindowRecord* record = find(main != applicationMain_.end() ? main->second : window);
+    return record && record->iconic;
+}
+
+void HeadlessPlatform::bringToTop(WindowId window) {
+    WindowRecord* record = find(window);
+    if (!record) return;
+    if (record->kind == WindowKind::Application) {
+        deliver(MessageFor(window, msg::RaiseRequest));
+        return;
+    }
+    raise(*record);
+}
+
+WindowId HeadlessPlatform::findProgramWindow(std::string_view caption) {
+    const WindowRecord* best = nullptr;
+    for (const auto& [id, record] : windows_) {
+        if (!record.ofThisProgram || record.caption != caption) continue;
+        if (!best || record.stacking > best->stacking) best = &record;
+    }
+    return best ? best->id : 0;
+}
+
+void HeadlessPlatform::setApplicationMainWindow(WindowId application, WindowId main) {
+    if (main == 0) {
+        applicationMain_.erase(application);
+    } else {
+        applicationMain_[application] = main;
+    }
+}
+
+void HeadlessPlatform::present(WindowId window, const Image& image, const Rect& source,
+                               Point dest) {
+    WindowRecord* record = find(window);
+    if (!record || record->foreign) return;
+    CopyClipped(image, source, record->surface, dest);
+}
+
+std::vector<WindowId> HeadlessPlatform::windows() const {
+    std::vector<WindowId> ids;
+    ids.reserve(windows_.size());
+    for (const auto& entry : windows_) ids.push_back(entry.first);
+    return ids;
+}
+
+const HeadlessPlatform::WindowRecord& HeadlessPlatform::window(WindowId id) const {
+    const WindowRecord* record = find(id);
+    if (!record) throw std::out_of_range("headless: there is no window " + std::to_string(id));
+    return *record;
+}
+
+WindowId HeadlessPlatform::topWindow() const {
+    const WindowRecord* top = nullptr;
+    for (const auto& entry : windows_) {
+        const WindowRecord& record = entry.second;
+        if (record.visible && (!top || record.stacking > top->stacking)) top = &record;
+    }
+    return top ? top->id : 0;
+}
+
+Image HeadlessPlatform::screenshot() const {
+    std::vector<const WindowRecord*> shown;
+    for (const auto& entry : windows_) {
+        if (displayed(entry.second)) shown.push_back(&entry.second);
+    }
+    std::sort(shown.begin(), shown.end(), [](const WindowRecord* a, const WindowRecord* b) {
+        return a->stacking < b->stacking;
+    });
+    Image screen(screen_.width, screen_.height);
+    for (const WindowRecord* record : shown) {
+        CopyClipped(record->surface, record->surface.bounds(), screen, record->position);
+    }
+    return screen;
+}
+
+} // namespace port

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the Linux and the Windows build, and runs every test:
+# unit, headless and end-to-end (Xvfb, and Wine for the Windows build).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh test
+jobs=$(nproc)
+
+cmake --preset linux >/dev/null
+cmake --build --preset linux -j "$jobs"
+ctest --preset linux -j "$jobs"
+
+if [ -f cmake/mingw-i686.cmake ]; then
+    cmake --preset win32 >/dev/null
+    cmake --build --preset win32 -j "$jobs"
+    ctest --preset win32
+fi

@@ -1,0 +1,32 @@
+#pragma once
+#include "core/timeofday.h"
+#include "port/geometry.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tools {
+
+struct FrameOptions {
+    port::Size screen{1024, 768};
+    std::int32_t amount = 35;
+    std::int32_t speed = 1;
+    bool full = false;
+    bool fps = false;
+    bool back = false;
+    bool settingGiven = false; // any of the five above came from the command line
+    core::TimeOfDay clock{12, 0, 0, 0};
+    std::int32_t frames = 1;
+    std::string outDir = ".";
+    std::optional<std::string> iniFile;
+    bool bench = false;
+};
+
+// Parses the tool's arguments (without the program name). On a bad option or value returns
+// nothing and sets error to a one-line message naming it.
+std::optional<FrameOptions> ParseFrameOptions(const std::vector<std::string>& args,
+                                              std::string& error);
+
+} // namespace tools
