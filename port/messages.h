@@ -28,6 +28,8 @@ constexpr std::uint32_t MButtonUp = 0x0208;
 // Another copy of the program asks this application window to bring the program to the front.
 constexpr std::uint32_t RestoreRequest = 0x8001;
 constexpr std::uint32_t RaiseRequest = 0x8002;
+// The class library's own request to repaint what it invalidated; posted like any message.
+constexpr std::uint32_t Repaint = 0x8003;
 } // namespace msg
 
 // Virtual-key codes: the Windows ones. Letters and digits are their upper-case ASCII codes.

@@ -9,8 +9,6 @@ namespace vcl {
 
 namespace {
 
-constexpr std::uint32_t OwnPaint = 1; // a paint the library posted for its invalid rectangle
-
 port::WindowKind KindOf(TFormBorderStyle style) {
     return style == TFormBorderStyle::bsNone ? port::WindowKind::Borderless
                                              : port::WindowKind::Dialog;
@@ -123,8 +121,7 @@ void TForm::Invalidate(const port::Rect& rect) {
         paintPending_ = true;
         port::Message paintMessage;
         paintMessage.window = handle_;
-        paintMessage.message = port::msg::Paint;
-        paintMessage.key = OwnPaint;
+        paintMessage.message = port::msg::Repaint;
         Platform().postMessage(paintMessage);
     }
 }
@@ -246,12 +243,13 @@ void TForm::handleMessage(const port::Message& message) {
     using namespace port::msg;
     Guarded([&] {
         switch (message.message) {
-        case Paint: {
-            port::Rect area = invalid_;
-            if (message.key != OwnPaint)
-                area = {0, 0, surface_.width, surface_.height};
-            else
-                paintPending_ = false;
+        case Paint: // the system lost what the window showed
+            invalid_ = {};
+            paint({0, 0, surface_.width, surface_.height});
+            break;
+        case Repaint: {
+            paintPending_ = false;
+            const port::Rect area = invalid_;
             invalid_ = {};
             paint(area);
             break;

@@ -1,0 +1,305 @@
+// The saver on the headless desktop: frames, layouts, the backdrop, the tick and the input watch.
+#include "app/program.h"
+#include "core/random.h"
+#include "port/headless/headless_platform.h"
+#include "saver/saver_form.h"
+#include "settings/settings.h"
+#include "starfield/starfield.h"
+#include "vcl/application.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+
+namespace {
+
+using port::HeadlessPlatform;
+namespace fs = std::filesystem;
+
+std::string Ini(int amount, int speed, bool full, bool fps, bool back) {
+    auto yn = [](bool b) { return b ? "yes" : "no"; };
+    return "[data]\namount=" + std::to_string(amount) + "\nspeed=" + std::to_string(speed) +
+           "\nfull=" + yn(full) + "\nfps=" + yn(fps) + "\nback=" + yn(back) + "\n";
+}
+
+class SaverTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        session.reset();
+        port::SetCurrent(nullptr);
+        platform.reset();
+        if (!folder.empty()) fs::remove_all(folder);
+    }
+
+    void start(const std::string& ini, port::Size screen = {1024, 768}) {
+        folder = fs::temp_directory_path() /
+                 ("velorin-saver-test-" +
+                  std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(folder);
+        if (!ini.empty()) std::ofstream(folder / "velorin.ini") << ini;
+        HeadlessPlatform::Options options;
+        options.screen = screen;
+        options.clock = {10, 20, 30, 400};
+        options.arguments = {"/s"};
+        options.windowsDirectory = folder.string();
+        platform = std::make_unique<HeadlessPlatform>(options);
+        port::SetCurrent(platform.get());
+        app::ResetProcessState();
+        session = std::make_unique<app::ProgramSession>(*platform);
+        ASSERT_TRUE(session->Start());
+        auto render = vcl::Application->OnIdle;
+        if (render)
+            vcl::Application->OnIdle = [this, render](bool& done) {
+                ++frames;
+                render(done);
+            };
+        session->ShowMainWindow();
+    }
+
+    // Loop turns until n more frames are composed (or the program ends).
+    void runFrames(int n) {
+        const int target = frames + n;
+        while (frames < target && !session->Ended()) session->Turn();
+    }
+    // Loop turns while messages wait, without composing a frame.
+    void takeMessages() { vcl::Application->ProcessMessages(); }
+
+    const port::Image& screenOfForm1() { return platform->window(Form1->Handle()).surface; }
+
+    fs::path folder;
+    std::unique_ptr<HeadlessPlatform> platform;
+    std::unique_ptr<app::ProgramSession> session;
+    int frames = 0;
+};
+
+int CountColour(const port::Image& image, const port::Rect& area, std::uint32_t colour) {
+    int count = 0;
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x) count += image.at(x, y) == colour;
+    return count;
+}
+
+TEST_F(SaverTest, FramesComeOnlyFromTheIdleStepAndTheLoopNeverWaits) {
+    start("");
+    EXPECT_EQ(FrameCount, 0); // nothing is drawn before the loop runs
+    runFrames(50);
+    EXPECT_EQ(FrameCount, 50);
+    EXPECT_EQ(platform->waitCount(), 0u);
+    EXPECT_EQ(platform->cursorCounter(), -1); // hidden while the saver runs
+    // The built-in 36 stars are placed and 18 drawn, turning from angle 0.
+    EXPECT_EQ(starfield::AngleXZ, 50);
+    const port::Rect frameArea{180, 100, 180 + 664, 100 + 578};
+    EXPECT_GT(CountColour(screenOfForm1(), frameArea, starfield::White) +
+                  CountColour(screenOfForm1(), frameArea, starfield::Grey),
+              0);
+}
+
+TEST_F(SaverTest, LayoutGeometry) {
+    struct Case {
+        bool full;
+        port::Size frame;
+        std::int32_t centreX, centreY;
+        long double viewDistance;
+        port::Point at;
+    } cases[] = {{false, {664, 578}, 332, 304, 400.0L, {180, 100}},
+                 {true, {1024, 768}, 512, 384, 300.0L, {0, 0}}};
+    for (const auto& c : cases) {
+        start(Ini(35, 1, c.full, false, false));
+        runFrames(1);
+        ASSERT_TRUE(FrameImage);
+        EXPECT_EQ(FrameImage->Width(), c.frame.width);
+        EXPECT_EQ(FrameImage->Height(), c.frame.height);
+        EXPECT_EQ(starfield::CentreX, c.centreX);
+        EXPECT_EQ(starfield::CentreY, c.centreY);
+        EXPECT_EQ(static_cast<long double>(starfield::ViewDistance), c.viewDistance);
+        // The window covers the screen and shows the frame at its corner, pixel for pixel.
+        const auto& window = platform->window(Form1->Handle());
+        EXPECT_EQ(window.position, (port::Point{0, 0}));
+        EXPECT_EQ(window.clientSize, (port::Size{1024, 768}));
+        for (int y = 0; y < c.frame.height; y += 7)
+            for (int x = 0; x < c.frame.width; x += 5)
+                ASSERT_EQ(window.surface.at(c.at.x + x, c.at.y + y), FrameImage->Image().at(x, y));
+        TearDown();
+        frames = 0;
+    }
+}
+
+TEST_F(SaverTest, BackdropDotsAreTheSameOnEveryRun) {
+    start(Ini(35, 1, true, false, true));
+    const port::Image& backdrop = Form1->Image1->Picture().Image();
+    // The expected pattern, from the generator's initial state.
+    port::Image expected(1024, 768, 0);
+    core::SetRandomState(0);
+    std::set<std::pair<int, int>> corners;
+    for (int i = 0; i < 500; ++i) {
+        const int x = 1 + static_cast<int>(core::Random(1024));
+        const int y = 1 + static_cast<int>(core::Random(768));
+        corners.insert({x, y});
+        for (int dy = 0; dy < 2; ++dy)
+            for (int dx = 0; dx < 2; ++dx)
+                if (expected.contains(x + dx, y + dy)) expected.row(y + dy)[x + dx] = 0x808080;
+    }
+    EXPECT_EQ(backdrop.pixels, expected.pixels);
+    EXPECT_EQ(CountColour(backdrop, {0, 0, 1024, 1}, 0x808080), 0);
+    EXPECT_EQ(CountColour(backdrop, {0, 0, 1, 768}, 0x808080), 0);
+    EXPECT_GT(CountColour(backdrop, backdrop.bounds(), 0x808080), 4 * 400);
+    // Full screen copies it one to one: away from the stars, the frame shows the dots.
+    runFrames(1);
+    EXPECT_EQ(screenOfForm1().at(corners.begin()->first, corners.begin()->second) == 0x808080 ||
+                  screenOfForm1().at(corners.begin()->first, corners.begin()->second) ==
+                      starfield::White,
+              true);
+}
+
+TEST_F(SaverTest, NoBackdropDotsWhenSwitchedOff) {
+    start(Ini(35, 1, true, false, false));
+    EXPECT_EQ(CountColour(Form1->Image1->Picture().Image(), {0, 0, 1024, 768}, 0), 1024 * 768);
+}
+
+TEST_F(SaverTest, WindowedTickShowsTheCountInTheLabel) {
+    start(Ini(35, 1, false, true, false));
+    EXPECT_EQ(Form1->Label1->Caption(), "");
+    runFrames(123);
+    platform->advance(1000);
+    takeMessages();
+    EXPECT_EQ(Form1->Label1->Caption(), "123");
+    EXPECT_EQ(FrameCount, 0);
+    const port::Rect label = Form1->Label1->BoundsOnForm();
+    EXPECT_EQ(label.left, 8);
+    EXPECT_EQ(label.top, 8);
+    EXPECT_GT(CountColour(screenOfForm1(), label, 0xFFFFFF), 0);
+    const port::Rect wide = label;
+    runFrames(45);
+    platform->advance(1000);
+    takeMessages();
+    EXPECT_EQ(Form1->Label1->Caption(), "45");
+    // Nothing of the third digit remains right of the shorter caption.
+    const port::Rect now = Form1->Label1->BoundsOnForm();
+    EXPECT_LT(now.right, wide.right);
+    EXPECT_EQ(
+        CountColour(screenOfForm1(), {now.right, wide.top, wide.right, wide.bottom}, 0xFFFFFF), 0);
+    // An idle second shows 0.
+    platform->advance(1000);
+    takeMessages();
+    EXPECT_EQ(Form1->Label1->Caption(), "0");
+}
+
+TEST_F(SaverTest, FullScreenTickWritesTheCountIntoTheBackdrop) {
+    start(Ini(0, 0, true, true, false));
+    runFrames(123);
+    platform->advance(1000);
+    takeMessages();
+    const port::Image& backdrop = Form1->Image1->Picture().Image();
+    const port::Size three = platform->measureText({"MS Sans Serif", 11, false}, "123");
+    const port::Size two = platform->measureText({"MS Sans Serif", 11, false}, "45");
+    EXPECT_GT(CountColour(backdrop, {20, 20, 20 + three.width, 20 + three.height}, 0xFFFFFF), 0);
+    EXPECT_EQ(CountColour(backdrop, {0, 0, 1024, 20}, 0xFFFFFF), 0);
+    runFrames(45);
+    platform->advance(1000);
+    takeMessages();
+    EXPECT_GT(CountColour(backdrop, {20, 20, 20 + two.width, 20 + two.height}, 0xFFFFFF), 0);
+    EXPECT_EQ(
+        CountColour(backdrop, {20 + two.width, 20, 20 + three.width, 20 + three.height}, 0xFFFFFF),
+        0);
+    // The next frame carries the number to the screen at (20, 20).
+    runFrames(1);
+    for (int y = 20; y < 20 + two.height; ++y)
+        for (int x = 20; x < 20 + two.width; ++x)
+            if (backdrop.at(x, y) == 0xFFFFFF) {
+                EXPECT_EQ(screenOfForm1().at(x, y), 0xFFFFFFu);
+            }
+}
+
+TEST_F(SaverTest, NoCountIsShownWithTheCounterOff) {
+    for (bool full : {false, true}) {
+        start(Ini(0, 0, full, false, false));
+        runFrames(30);
+        platform->advance(1000);
+        takeMessages();
+        EXPECT_EQ(FrameCount, 0);
+        EXPECT_EQ(Form1->Label1->Caption(), "");
+        EXPECT_EQ(CountColour(Form1->Image1->Picture().Image(), {0, 0, 1024, 768}, 0xFFFFFF), 0);
+        TearDown();
+        frames = 0;
+    }
+}
+
+TEST_F(SaverTest, InputWatch) {
+    using Button = HeadlessPlatform::Button;
+    struct Case {
+        const char* what;
+        std::function<void(HeadlessPlatform&)> input;
+        bool ends;
+    } cases[] = {
+        {"a key", [](HeadlessPlatform& p) { p.pressKey('A'); }, true},
+        {"Escape", [](HeadlessPlatform& p) { p.pressKey(port::vk::Escape); }, true},
+        {"left button", [](HeadlessPlatform& p) { p.pressButton(Button::Left); }, true},
+        {"right button", [](HeadlessPlatform& p) { p.pressButton(Button::Right); }, true},
+        {"middle button", [](HeadlessPlatform& p) { p.pressButton(Button::Middle); }, false},
+        {"Alt", [](HeadlessPlatform& p) { p.pressKey(port::vk::Menu, port::mod::Alt); }, false},
+        {"Alt+X", [](HeadlessPlatform& p) { p.pressKey('X', port::mod::Alt); }, false},
+        {"F10", [](HeadlessPlatform& p) { p.pressKey(port::vk::F10); }, false},
+        {"a release", [](HeadlessPlatform& p) { p.releaseKey('A'); }, false},
+        {"across only",
+         [](HeadlessPlatform& p) {
+             p.moveCursor({700, 300});
+         },
+         false},
+        {"down only",
+         [](HeadlessPlatform& p) {
+             p.moveCursor({500, 600});
+         },
+         false},
+        {"both axes",
+         [](HeadlessPlatform& p) {
+             p.moveCursor({501, 301});
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        start("");
+        platform->setCursorPos({500, 300});
+        StartCursorPos = {500, 300};
+        runFrames(3);
+        c.input(*platform);
+        runFrames(3);
+        EXPECT_EQ(session->Ended(), c.ends) << c.what;
+        EXPECT_EQ(platform->cursorCounter(), c.ends ? 0 : -1) << c.what;
+        EXPECT_EQ(FrameImage == nullptr, c.ends) << c.what;
+        TearDown();
+        frames = 0;
+    }
+}
+
+TEST_F(SaverTest, APressWithAMovedCursorEndsOnceAndNoFrameFollows) {
+    start("");
+    platform->setCursorPos({10, 10});
+    StartCursorPos = {10, 10};
+    runFrames(2);
+    platform->setCursorPos({40, 40}); // moved in both axes, no move message yet
+    platform->pressButton(HeadlessPlatform::Button::Left);
+    platform->pressKey('Q');
+    const int before = frames;
+    while (!session->Ended()) session->Turn();
+    EXPECT_EQ(frames, before); // the pending messages and then the quit, no idle step between
+    EXPECT_EQ(platform->cursorCounter(), 0); // shown once: back to where it started
+    EXPECT_EQ(FrameImage, nullptr);
+}
+
+TEST_F(SaverTest, ABadSettingsValueIsReportedAndEndsTheSaverWithTheCursorShown) {
+    start("[data]\namount=lots\nspeed=2\nfull=no\nfps=no\nback=no\n");
+    ASSERT_EQ(platform->messageBoxes().size(), 1u);
+    EXPECT_EQ(platform->messageBoxes()[0].text, "'lots' is not a valid integer value.");
+    EXPECT_EQ(platform->messageBoxes()[0].caption, "velorin");
+    EXPECT_EQ(settings::speed, 2); // the speed converted first and stays
+    EXPECT_EQ(settings::amount, 35);
+    while (!session->Ended()) session->Turn();
+    EXPECT_EQ(frames, 0);
+    EXPECT_EQ(platform->cursorCounter(), 0);
+}
+
+} // namespace
