@@ -1,10 +1,10 @@
 // The saver on the headless desktop: frames, layouts, the backdrop, the tick and the input watch.
-#include "app/program.h"
 #include "core/random.h"
 #include "port/headless/headless_platform.h"
 #include "saver/saver_form.h"
 #include "settings/settings.h"
 #include "starfield/starfield.h"
+#include "tests/headless/saver_fixture.h"
 #include "vcl/application.h"
 
 #include <gtest/gtest.h>
@@ -15,66 +15,6 @@
 #include <set>
 
 namespace {
-
-using port::HeadlessPlatform;
-namespace fs = std::filesystem;
-
-std::string Ini(int amount, int speed, bool full, bool fps, bool back) {
-    auto yn = [](bool b) { return b ? "yes" : "no"; };
-    return "[data]\namount=" + std::to_string(amount) + "\nspeed=" + std::to_string(speed) +
-           "\nfull=" + yn(full) + "\nfps=" + yn(fps) + "\nback=" + yn(back) + "\n";
-}
-
-class SaverTest : public ::testing::Test {
-protected:
-    void TearDown() override {
-        session.reset();
-        port::SetCurrent(nullptr);
-        platform.reset();
-        if (!folder.empty()) fs::remove_all(folder);
-    }
-
-    void start(const std::string& ini, port::Size screen = {1024, 768}) {
-        folder = fs::temp_directory_path() /
-                 ("velorin-saver-test-" +
-                  std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(folder);
-        if (!ini.empty()) std::ofstream(folder / "velorin.ini") << ini;
-        HeadlessPlatform::Options options;
-        options.screen = screen;
-        options.clock = {10, 20, 30, 400};
-        options.arguments = {"/s"};
-        options.windowsDirectory = folder.string();
-        platform = std::make_unique<HeadlessPlatform>(options);
-        port::SetCurrent(platform.get());
-        app::ResetProcessState();
-        session = std::make_unique<app::ProgramSession>(*platform);
-        ASSERT_TRUE(session->Start());
-        auto render = vcl::Application->OnIdle;
-        if (render)
-            vcl::Application->OnIdle = [this, render](bool& done) {
-                ++frames;
-                render(done);
-            };
-        session->ShowMainWindow();
-    }
-
-    // Loop turns until n more frames are composed (or the program ends).
-    void runFrames(int n) {
-        const int target = frames + n;
-        while (frames < target && !session->Ended()) session->Turn();
-    }
-    // Loop turns while messages wait, without composing a frame.
-    void takeMessages() { vcl::Application->ProcessMessages(); }
-
-    const port::Image& screenOfForm1() { return platform->window(Form1->Handle()).surface; }
-
-    fs::path folder;
-    std::unique_ptr<HeadlessPlatform> platform;
-    std::unique_ptr<app::ProgramSession> session;
-    int frames = 0;
-};
 
 int CountColour(const port::Image& image, const port::Rect& area, std::uint32_t colour) {
     int count = 0;
