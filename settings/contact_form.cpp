@@ -1,5 +1,7 @@
 #include "settings/contact_form.h"
 
+#include "settings/pictures.h"
+
 TForm2* Form2 = nullptr;
 
 namespace {
@@ -19,4 +21,5 @@ vcl::TFormDescription ContactWindow() {
 TForm2::TForm2(vcl::TComponent* owner) : vcl::TForm(owner, ContactWindow()) {
     Image1 = new vcl::TImage(this);
     Image1->SetBounds(0, 0, 320, 210);
+    Image1->SetPicture(settings::ContactPicture());
 }
