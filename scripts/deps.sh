@@ -4,9 +4,9 @@
 #   deps.sh test    also what the tests use: Xvfb, xdotool, openbox, MinGW and Wine
 set -euo pipefail
 
-build_packages=(cmake ninja-build g++ pkg-config libx11-dev libxext-dev libfreetype-dev
-    libfontconfig-dev fonts-dejavu-core libpng-dev libgtest-dev libbenchmark-dev)
-test_packages=(xvfb xdotool openbox x11-utils g++-mingw-w64-i686 wine)
+build_packages=(cmake ninja-build g++ pkg-config libx11-dev libxext-dev libxfixes-dev libfreetype-dev
+    libfontconfig-dev fonts-dejavu-core fonts-liberation libpng-dev libgtest-dev libbenchmark-dev)
+test_packages=(xvfb xdotool openbox x11-utils coreutils g++-mingw-w64-i686 wine)
 test_packages_i386=(wine32:i386)
 
 wanted=("${build_packages[@]}")

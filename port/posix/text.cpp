@@ -122,8 +122,9 @@ struct FontRequest {
 };
 
 FontRequest Substitute(const Font& font) {
-    if (font.face == "System") return {"DejaVu Sans", true, true};
-    if (font.face == "MS Sans Serif") return {"DejaVu Sans", font.bold, true};
+    // Liberation Sans keeps the narrow metrics the dialog was laid out for; DejaVu is wider.
+    if (font.face == "System") return {"Liberation Sans", true, true};
+    if (font.face == "MS Sans Serif") return {"Liberation Sans", font.bold, true};
     return {font.face, font.bold, false};
 }
 

@@ -1,0 +1,258 @@
+// X events into port::Messages, the event loop's calls, timers and the termination signals.
+// The saver calls peekMessage in a tight loop between frames, so taking nothing costs one
+// non-blocking read of the connection and nothing more.
+#include "port/x11/keymap.h"
+#include "port/x11/x11_impl.h"
+
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace port {
+namespace {
+
+constexpr int watchedSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+volatile std::sig_atomic_t signalRaised = 0;
+int signalWriteEnd = -1;
+
+void OnSignal(int) {
+    signalRaised = 1;
+    if (signalWriteEnd >= 0) {
+        const int saved = errno;
+        [[maybe_unused]] const ssize_t written = write(signalWriteEnd, "q", 1);
+        errno = saved;
+    }
+}
+
+std::uint32_t ModifiersOf(unsigned state) {
+    std::uint32_t modifiers = 0;
+    if (state & ShiftMask) modifiers |= mod::Shift;
+    if (state & ControlMask) modifiers |= mod::Control;
+    if (state & Mod1Mask) modifiers |= mod::Alt;
+    return modifiers;
+}
+
+// The modifier bit a key is itself, if any: X reports the state before the event, Windows the
+// state with the key's own change applied.
+std::uint32_t ModifierOfKey(std::uint32_t virtualKey) {
+    switch (virtualKey) {
+    case vk::Shift:
+        return mod::Shift;
+    case vk::Control:
+        return mod::Control;
+    case vk::Menu:
+        return mod::Alt;
+    default:
+        return 0;
+    }
+}
+
+bool IsKeypadNumber(KeySym keysym) {
+    return (keysym >= XK_KP_0 && keysym <= XK_KP_9) || keysym == XK_KP_Decimal;
+}
+
+Message KeyMessage(XKeyEvent& event) {
+    KeySym keysym = XLookupKeysym(&event, 0);
+    // With Num Lock on (Mod2 by convention) the keypad gives its digits, as on Windows.
+    if (event.state & Mod2Mask) {
+        const KeySym shifted = XLookupKeysym(&event, 1);
+        if (IsKeypadNumber(shifted)) keysym = shifted;
+    }
+    const bool press = event.type == KeyPress;
+    Message message;
+    message.window = event.window;
+    message.key = x11::VirtualKeyFromKeysym(keysym);
+    message.modifiers = ModifiersOf(event.state);
+    const std::uint32_t own = ModifierOfKey(message.key);
+    message.modifiers = press ? message.modifiers | own : message.modifiers & ~own;
+    // Keys pressed with Alt held, Alt itself and F10 are the system's keys on Windows.
+    const bool system = (event.state & Mod1Mask) || x11::IsAltKey(keysym) || keysym == XK_F10;
+    if (system) {
+        message.message = press ? msg::SysKeyDown : msg::SysKeyUp;
+    } else {
+        message.message = press ? msg::KeyDown : msg::KeyUp;
+    }
+    return message;
+}
+
+std::uint32_t ButtonMessage(unsigned button, bool press) {
+    switch (button) {
+    case Button1:
+        return press ? msg::LButtonDown : msg::LButtonUp;
+    case Button2:
+        return press ? msg::MButtonDown : msg::MButtonUp;
+    case Button3:
+        return press ? msg::RButtonDown : msg::RButtonUp;
+    default:
+        return 0; // the wheel and extra buttons: nothing the program listens to
+    }
+}
+
+} // namespace
+
+SignalWatch::SignalWatch() {
+    int ends[2];
+    if (pipe(ends) == 0) {
+        readEnd_ = ends[0];
+        writeEnd_ = ends[1];
+        for (const int end : ends) {
+            fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
+            fcntl(end, F_SETFD, FD_CLOEXEC);
+        }
+    }
+    previousWriteEnd_ = signalWriteEnd;
+    signalWriteEnd = writeEnd_;
+    signalRaised = 0;
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i < std::size(watchedSignals); ++i) {
+        sigaction(watchedSignals[i], &action, &previous_[i]);
+    }
+}
+
+SignalWatch::~SignalWatch() {
+    for (std::size_t i = 0; i < std::size(watchedSignals); ++i) {
+        sigaction(watchedSignals[i], &previous_[i], nullptr);
+    }
+    signalWriteEnd = previousWriteEnd_;
+    if (readEnd_ >= 0) close(readEnd_);
+    if (writeEnd_ >= 0) close(writeEnd_);
+}
+
+bool SignalWatch::raised() const {
+    return signalRaised != 0;
+}
+
+bool SignalWatch::take() {
+    if (!signalRaised) return false;
+    signalRaised = 0;
+    char drained[64];
+    while (readEnd_ >= 0 && read(readEnd_, drained, sizeof drained) > 0) {
+    }
+    return true;
+}
+
+void X11Platform::Impl::takeSignal() {
+    // As if the program had posted the quit itself: it ends the orderly way.
+    if (signals.take()) queue.postQuit(0);
+}
+
+void X11Platform::Impl::translate(XEvent& event) {
+    if (framebuffer.isCompletion(event)) return;
+    const Window window = event.xany.window;
+    OwnWindow* record = own(window);
+    if (!record) return;
+    // A modal message box is up: the program's other windows get no input, as on Windows.
+    const bool inputBlocked = modalWindow != None && window != modalWindow;
+    switch (event.type) {
+    case KeyPress:
+    case KeyRelease:
+        if (!inputBlocked) queue.post(KeyMessage(event.xkey));
+        break;
+    case ButtonPress:
+    case ButtonRelease: {
+        const std::uint32_t type = ButtonMessage(event.xbutton.button, event.type == ButtonPress);
+        if (inputBlocked || type == 0) break;
+        queue.post({.window = window,
+                    .message = type,
+                    .point = {event.xbutton.x, event.xbutton.y},
+                    .modifiers = ModifiersOf(event.xbutton.state)});
+        break;
+    }
+    case MotionNotify:
+        if (inputBlocked) break;
+        queue.post({.window = window,
+                    .message = msg::MouseMove,
+                    .point = {event.xmotion.x, event.xmotion.y},
+                    .modifiers = ModifiersOf(event.xmotion.state)});
+        break;
+    case Expose:
+        if (event.xexpose.count == 0) queue.postPaint(window);
+        break;
+    case ConfigureNotify:
+        if (event.xconfigure.window == window) {
+            record->size = {event.xconfigure.width, event.xconfigure.height};
+        }
+        break;
+    case ClientMessage: {
+        const XClientMessageEvent& client = event.xclient;
+        if (client.message_type == x.atoms().wmProtocols &&
+            static_cast<Atom>(client.data.l[0]) == x.atoms().wmDeleteWindow) {
+            queue.post({.window = window, .message = msg::Close});
+        } else if (client.message_type == x.atoms().velorinActivate) {
+            queue.post(
+                {.window = window,
+                 .message = client.data.l[0] == 1 ? msg::RestoreRequest : msg::RaiseRequest});
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void X11Platform::Impl::readEvents() {
+    // XPending flushes our requests and reads without blocking when nothing is queued yet.
+    while (XPending(display()) > 0) {
+        XEvent event;
+        XNextEvent(display(), &event);
+        translate(event);
+    }
+}
+
+void X11Platform::Impl::sleep(int timeoutMs) {
+    XFlush(display());
+    if (XEventsQueued(display(), QueuedAlready) > 0) return;
+    pollfd watched[2] = {{x.fd(), POLLIN, 0}, {signals.fd(), POLLIN, 0}};
+    poll(watched, signals.fd() >= 0 ? 2 : 1, timeoutMs);
+}
+
+bool X11Platform::peekMessage(Message& message) {
+    impl_->takeSignal();
+    impl_->readEvents();
+    return impl_->queue.take(message, tickCount());
+}
+
+void X11Platform::dispatchMessage(const Message& message) {
+    const OwnWindow* record = impl_->own(message.window);
+    // The proc may destroy its window: nothing of the record is used after the call.
+    if (record && record->proc) record->proc->handleMessage(message);
+}
+
+void X11Platform::waitMessage() {
+    for (;;) {
+        if (impl_->signals.raised()) return;
+        impl_->readEvents();
+        const std::uint32_t now = tickCount();
+        if (impl_->queue.waiting(now)) return;
+        const auto untilTimer = impl_->queue.untilNextTimer(now);
+        impl_->sleep(untilTimer ? static_cast<int>(*untilTimer) : -1);
+    }
+}
+
+void X11Platform::postQuit(int exitCode) {
+    impl_->queue.postQuit(exitCode);
+}
+
+void X11Platform::postMessage(const Message& message) {
+    // As the system refuses to post to a window that is not there (or not ours to reach).
+    if (message.window != 0 && !impl_->own(message.window)) return;
+    impl_->queue.post(message);
+}
+
+bool X11Platform::setTimer(WindowId window, std::uint32_t id, std::uint32_t intervalMs) {
+    impl_->queue.setTimer(window, id, intervalMs, tickCount());
+    return true;
+}
+
+void X11Platform::killTimer(WindowId window, std::uint32_t id) {
+    impl_->queue.killTimer(window, id);
+}
+
+} // namespace port

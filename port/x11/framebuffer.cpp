@@ -1,0 +1,286 @@
+// Presenting frames. The saver presents a full-screen image every frame as fast as the machine
+// goes, so the shared-memory path copies rows once into a segment and lets the server read them
+// from there, taking two segments in turn so that our copy and the server's overlap; a write
+// into a segment waits until the server has finished the last put from it, so that no frame is
+// ever shown torn.
+#include "port/x11/framebuffer.h"
+
+#include "port/x11/display.h"
+#include "port/x11/x11_impl.h"
+
+#include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <bit>
+#include <chrono>
+#include <cstring>
+
+namespace port::x11 {
+namespace {
+
+constexpr int NativeByteOrder = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+
+// How long a put may take before we stop waiting for its completion and sync instead.
+constexpr auto CompletionPatience = std::chrono::milliseconds(1000);
+
+struct Channel {
+    int shift = 0;
+    int bits = 0;
+};
+
+Channel ChannelOf(unsigned long mask) {
+    if (mask == 0) return {};
+    return {std::countr_zero(mask), std::popcount(mask)};
+}
+
+unsigned long Scale(std::uint32_t value8, int shift, int bits) {
+    if (bits <= 0) return 0;
+    const std::uint32_t value = bits <= 8 ? value8 >> (8 - bits) : value8 << (bits - 8);
+    return static_cast<unsigned long>(value) << shift;
+}
+
+} // namespace
+
+Framebuffer::Framebuffer(Display* display, int screen, bool useSharedMemory)
+    : display_(display), visual_(DefaultVisual(display, screen)),
+      depth_(DefaultDepth(display, screen)) {
+    gc_ = XCreateGC(display_, RootWindow(display_, screen), 0, nullptr);
+    XSetGraphicsExposures(display_, gc_, False);
+
+    // A one-pixel image tells the server's pixel size and byte order for our depth.
+    static char probePixel[8];
+    XImage* probe = XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0,
+                                 probePixel, 1, 1, 32, 0);
+    if (probe) {
+        layout_ = LayoutOf(*probe);
+        probe->data = nullptr;
+        XDestroyImage(probe);
+    }
+
+    if (useSharedMemory && XShmQueryExtension(display_)) {
+        sharedMemory_ = true;
+        completionType_ = XShmGetEventBase(display_) + ShmCompletion;
+    }
+}
+
+Framebuffer::~Framebuffer() {
+    for (SharedBuffer& buffer : buffers_) releaseSharedImage(buffer);
+    XFreeGC(display_, gc_);
+}
+
+Framebuffer::Layout Framebuffer::LayoutOf(const XImage& image) {
+    Layout layout;
+    const Channel red = ChannelOf(image.red_mask);
+    const Channel green = ChannelOf(image.green_mask);
+    const Channel blue = ChannelOf(image.blue_mask);
+    layout.redShift = red.shift;
+    layout.redBits = red.bits;
+    layout.greenShift = green.shift;
+    layout.greenBits = green.bits;
+    layout.blueShift = blue.shift;
+    layout.blueBits = blue.bits;
+    layout.words = image.bits_per_pixel == 32;
+    layout.swap = image.byte_order != NativeByteOrder;
+    layout.native = layout.words && !layout.swap && image.red_mask == 0xFF0000 &&
+                    image.green_mask == 0x00FF00 && image.blue_mask == 0x0000FF;
+    return layout;
+}
+
+unsigned long Framebuffer::pixelOf(Colour colour) const {
+    return Scale((colour >> 16) & 0xFF, layout_.redShift, layout_.redBits) |
+           Scale((colour >> 8) & 0xFF, layout_.greenShift, layout_.greenBits) |
+           Scale(colour & 0xFF, layout_.blueShift, layout_.blueBits);
+}
+
+// Copies source of image into target's top-left corner, converting when the layouts differ.
+void Framebuffer::copyRows(const Image& image, const Rect& source, XImage& target) const {
+    const auto width = static_cast<std::size_t>(source.width());
+    for (std::int32_t y = 0; y < source.height(); ++y) {
+        const std::uint32_t* from = image.row(source.top + y) + source.left;
+        char* to = target.data + static_cast<std::ptrdiff_t>(y) * target.bytes_per_line;
+        if (layout_.native) {
+            std::memcpy(to, from, width * sizeof(std::uint32_t));
+        } else if (layout_.words) {
+            auto* words = reinterpret_cast<std::uint32_t*>(to);
+            for (std::size_t x = 0; x < width; ++x) {
+                const auto pixel = static_cast<std::uint32_t>(pixelOf(from[x]));
+                words[x] = layout_.swap ? __builtin_bswap32(pixel) : pixel;
+            }
+        } else {
+            for (std::size_t x = 0; x < width; ++x) {
+                XPutPixel(&target, static_cast<int>(x), y, pixelOf(from[x]));
+            }
+        }
+    }
+}
+
+bool Framebuffer::isCompletion(const XEvent& event) const {
+    return sharedMemory_ && event.type == completionType_;
+}
+
+void Framebuffer::present(Window window, Size windowSize, const Image& image, const Rect& source,
+                          Point dest) {
+    // Clip the source to the image, then where it lands to the window, moving both together.
+    const Rect fromImage = Intersect(source, image.bounds());
+    if (fromImage.empty()) return;
+    const Point at{dest.x + (fromImage.left - source.left), dest.y + (fromImage.top - source.top)};
+    const Rect landing{at.x, at.y, at.x + fromImage.width(), at.y + fromImage.height()};
+    const Rect visible = Intersect(landing, {0, 0, windowSize.width, windowSize.height});
+    if (visible.empty()) return;
+    const Rect clipped{fromImage.left + (visible.left - landing.left),
+                       fromImage.top + (visible.top - landing.top),
+                       fromImage.left + (visible.right - landing.left),
+                       fromImage.top + (visible.bottom - landing.top)};
+
+    if (sharedMemory_) presentShared(window, image, clipped, {visible.left, visible.top});
+    // Attaching may just have failed, which turns shared memory off for good.
+    if (!sharedMemory_) presentPlain(window, image, clipped, {visible.left, visible.top});
+    XFlush(display_);
+}
+
+void Framebuffer::presentShared(Window window, const Image& image, const Rect& source, Point at) {
+    SharedBuffer& buffer = buffers_[nextBuffer_];
+    waitForCompletion(buffer);
+    if (!ensureSharedImage(buffer, {source.width(), source.height()})) return;
+    copyRows(image, source, *buffer.image);
+    buffer.putSerial = NextRequest(display_);
+    XShmPutImage(display_, window, gc_, buffer.image, 0, 0, at.x, at.y,
+                 static_cast<unsigned>(source.width()), static_cast<unsigned>(source.height()),
+                 True);
+    buffer.putPending = true;
+    nextBuffer_ = 1 - nextBuffer_;
+}
+
+void Framebuffer::presentPlain(Window window, const Image& image, const Rect& source, Point at) {
+    const auto width = static_cast<unsigned>(source.width());
+    const auto height = static_cast<unsigned>(source.height());
+    XImage* frame = nullptr;
+    int fromX = 0;
+    int fromY = 0;
+    if (layout_.native) {
+        // Our pixels are already what the server wants: describe the image in place.
+        frame =
+            XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0,
+                         reinterpret_cast<char*>(const_cast<std::uint32_t*>(image.pixels.data())),
+                         static_cast<unsigned>(image.width), static_cast<unsigned>(image.height),
+                         32, image.width * 4);
+        fromX = source.left;
+        fromY = source.top;
+    } else {
+        frame = XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, nullptr,
+                             width, height, 32, 0);
+        if (frame) {
+            conversion_.resize(static_cast<std::size_t>(frame->bytes_per_line) * height);
+            frame->data = conversion_.data();
+            copyRows(image, source, *frame);
+        }
+    }
+    if (!frame) return;
+    XPutImage(display_, window, gc_, frame, fromX, fromY, at.x, at.y, width, height);
+    frame->data = nullptr; // not Xlib's to free
+    XDestroyImage(frame);
+}
+
+// A shared image grows to the largest size presented so far and is then kept.
+bool Framebuffer::ensureSharedImage(SharedBuffer& buffer, Size size) {
+    if (buffer.image && buffer.image->width >= size.width && buffer.image->height >= size.height) {
+        return true;
+    }
+    Size wanted = size;
+    if (buffer.image) {
+        wanted.width = std::max(wanted.width, buffer.image->width);
+        wanted.height = std::max(wanted.height, buffer.image->height);
+    }
+    releaseSharedImage(buffer);
+
+    XShmSegmentInfo& segment = buffer.segment;
+    XImage* image = XShmCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap,
+                                    nullptr, &segment, static_cast<unsigned>(wanted.width),
+                                    static_cast<unsigned>(wanted.height));
+    if (!image) {
+        sharedMemory_ = false;
+        return false;
+    }
+    const auto bytes =
+        static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(image->height);
+    segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    void* const failed = reinterpret_cast<void*>(-1);
+    void* memory = segment.shmid < 0 ? failed : shmat(segment.shmid, nullptr, 0);
+    bool attached = false;
+    if (memory != failed) {
+        segment.shmaddr = image->data = static_cast<char*>(memory);
+        segment.readOnly = False;
+        // A refused attach is reported asynchronously: sync under a trap to hear of it.
+        ErrorTrap trap(display_);
+        const Bool requested = XShmAttach(display_, &segment);
+        attached = trap.finish() == Success && requested;
+    }
+    // Marked for removal now, the segment goes away with the last detach even if we crash.
+    if (segment.shmid >= 0) shmctl(segment.shmid, IPC_RMID, nullptr);
+    if (!attached) {
+        if (memory != failed) shmdt(memory);
+        image->data = nullptr;
+        XDestroyImage(image);
+        segment = {};
+        sharedMemory_ = false;
+        return false;
+    }
+    buffer.image = image;
+    return true;
+}
+
+void Framebuffer::releaseSharedImage(SharedBuffer& buffer) {
+    if (!buffer.image) return;
+    waitForCompletion(buffer);
+    XShmDetach(display_, &buffer.segment);
+    XSync(display_, False);
+    shmdt(buffer.segment.shmaddr);
+    buffer.image->data = nullptr;
+    XDestroyImage(buffer.image);
+    buffer.image = nullptr;
+    buffer.segment = {};
+}
+
+// Every reply, event or error carries the serial of the last request the server handled, so
+// the put is done once anything at or past its serial has come back: its completion event, or
+// its error should the window have gone.
+void Framebuffer::waitForCompletion(SharedBuffer& buffer) {
+    if (!buffer.putPending) return;
+    buffer.putPending = false;
+    const auto deadline = std::chrono::steady_clock::now() + CompletionPatience;
+    struct Wanted {
+        int type;
+        unsigned long serial;
+    } wanted{completionType_, buffer.putSerial};
+    const auto isOurs = [](Display*, XEvent* event, XPointer argument) -> Bool {
+        const auto* what = reinterpret_cast<const Wanted*>(argument);
+        return event->type == what->type && event->xany.serial >= what->serial;
+    };
+    XEvent event;
+    while (LastKnownRequestProcessed(display_) < buffer.putSerial) {
+        // Reads what has arrived and flushes; takes our completion off the queue.
+        if (XCheckIfEvent(display_, &event, isOurs, reinterpret_cast<XPointer>(&wanted))) return;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            XSync(display_, False);
+            return;
+        }
+        pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+        poll(&connection, 1, static_cast<int>(left.count()));
+    }
+}
+
+} // namespace port::x11
+
+namespace port {
+
+void X11Platform::present(WindowId window, const Image& image, const Rect& source, Point dest) {
+    // Our windows' sizes come with their ConfigureNotify events; another's costs a round trip.
+    const OwnWindow* record = impl_->own(window);
+    const Size size = record ? record->size : clientSize(window);
+    impl_->framebuffer.present(static_cast<Window>(window), size, image, source, dest);
+}
+
+} // namespace port

@@ -1,0 +1,75 @@
+#pragma once
+// Putting port::Image pixels on a window: through a shared-memory image where the server
+// offers MIT-SHM, else through plain XPutImage. Private to port/x11/.
+#include "port/geometry.h"
+#include "port/image.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace port::x11 {
+
+class Framebuffer {
+public:
+    // useSharedMemory: whether to try MIT-SHM at all (not for a remote display, nor when the
+    // user turned it off).
+    Framebuffer(Display* display, int screen, bool useSharedMemory);
+    ~Framebuffer();
+    Framebuffer(const Framebuffer&) = delete;
+    Framebuffer& operator=(const Framebuffer&) = delete;
+
+    // Puts source (clipped to the image) at dest of a window of windowSize; what falls
+    // outside the window is dropped.
+    void present(Window window, Size windowSize, const Image& image, const Rect& source,
+                 Point dest);
+    // The completion events our shared-memory puts ask for; the event loop drops them.
+    bool isCompletion(const XEvent& event) const;
+    bool usingSharedMemory() const { return sharedMemory_; }
+
+private:
+    // How the server wants a pixel laid out, worked out from its visual and image format.
+    struct Layout {
+        bool native = false; // exactly our 0x00RRGGBB words: rows are copied as they are
+        bool words = false;  // 32-bit pixels in some other channel order
+        bool swap = false;   // ...stored in the other byte order
+        int redShift = 0, greenShift = 0, blueShift = 0;
+        int redBits = 8, greenBits = 8, blueBits = 8;
+    };
+    static Layout LayoutOf(const XImage& image);
+    unsigned long pixelOf(Colour colour) const;
+    void copyRows(const Image& image, const Rect& source, XImage& target) const;
+
+    // A shared-memory image and the put last made from it.
+    struct SharedBuffer {
+        XShmSegmentInfo segment{};
+        XImage* image = nullptr;
+        bool putPending = false;
+        unsigned long putSerial = 0;
+    };
+    bool ensureSharedImage(SharedBuffer& buffer, Size size);
+    void releaseSharedImage(SharedBuffer& buffer);
+    void waitForCompletion(SharedBuffer& buffer);
+    void presentShared(Window window, const Image& image, const Rect& source, Point at);
+    void presentPlain(Window window, const Image& image, const Rect& source, Point at);
+
+    Display* display_;
+    Visual* visual_;
+    int depth_;
+    GC gc_;
+    Layout layout_;
+
+    bool sharedMemory_ = false;
+    int completionType_ = -1;
+    // Two buffers taken in turn: the next frame is copied into one while the server is still
+    // reading the last one from the other.
+    SharedBuffer buffers_[2];
+    int nextBuffer_ = 0;
+
+    std::vector<char> conversion_; // the plain path's buffer when the layout is not native
+};
+
+} // namespace port::x11

@@ -1,0 +1,91 @@
+#pragma once
+// The state behind X11Platform, shared by the files of port/x11/, each of which implements the
+// members of its own concern. Private to port/x11/.
+#include "port/x11/display.h"
+#include "port/x11/framebuffer.h"
+#include "port/x11/message_queue.h"
+#include "port/x11/x11_platform.h"
+
+#include <X11/Xlib.h>
+
+#include <csignal>
+#include <unordered_map>
+
+namespace port {
+
+// One of our own windows.
+struct OwnWindow {
+    WindowProc* proc = nullptr;
+    WindowKind kind = WindowKind::Dialog;
+    Size size;                // of the client area, as the server last told us
+    bool fullScreen = false;  // asks the window manager for the full-screen state
+    bool modal = false;       // the message box: above the rest, modal
+    Window mainWindow = None; // an application window: the main window it stands for
+};
+
+// Extra properties of the windows we make that are not part of a WindowSpec: the message box's.
+struct WindowOptions {
+    Window transientFor = None;
+    bool modal = false;
+};
+
+// The termination signals, turned into a flag and a byte on a pipe that the event loop polls.
+class SignalWatch {
+public:
+    SignalWatch();
+    ~SignalWatch();
+    SignalWatch(const SignalWatch&) = delete;
+    SignalWatch& operator=(const SignalWatch&) = delete;
+    int fd() const { return readEnd_; }
+    bool raised() const;
+    // Takes the signal: true when one had arrived since the last call.
+    bool take();
+
+private:
+    int readEnd_ = -1;
+    int writeEnd_ = -1;
+    int previousWriteEnd_ = -1; // an outer platform's, given back when this one goes
+    struct sigaction previous_[3]{};
+};
+
+struct X11Platform::Impl {
+    explicit Impl(X11Platform& platform);
+    ~Impl();
+
+    X11Platform& platform; // for the host's clock and text
+    x11::Connection x;
+    x11::Framebuffer framebuffer;
+    x11::MessageQueue queue;
+    SignalWatch signals;
+    std::unordered_map<Window, OwnWindow> windows;
+
+    int cursorCounter = 0;
+    Cursor invisibleCursor = None;
+    Window modalWindow = None; // the message box while it is up: others get no input
+
+    Display* display() const { return x.display(); }
+    OwnWindow* own(WindowId window);
+
+    // window.cpp
+    Window createNative(const WindowSpec& spec, const WindowOptions& options);
+    void writeWindowState(Window window, const OwnWindow& record);
+    void mapAndActivate(Window window);
+    void activate(Window window);
+    void restoreAndRaise(Window window, bool restore);
+
+    // events.cpp
+    void translate(XEvent& event);
+    void readEvents();
+    void takeSignal();
+    // Sleeps until the X connection or the signal pipe has something, or timeoutMs (-1: no
+    // limit) passes.
+    void sleep(int timeoutMs);
+
+    // mouse.cpp
+    bool cursorHidden() const { return cursorCounter < 0; }
+    Cursor hiddenCursor(); // the invisible cursor, made on first use
+    void applyCursorToAll();
+    void releaseCursor(); // gives every window of ours the normal cursor back
+};
+
+} // namespace port

@@ -1,0 +1,63 @@
+#pragma once
+#include "port/host.h"
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace port {
+
+// The X display named by $DISPLAY could not be opened; the message is what the user is shown.
+class NoDisplayError : public std::runtime_error {
+public:
+    explicit NoDisplayError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// The display half of the Linux platform: windows, input, timers and presenting on an X server.
+// Xlib stays behind this header, so that the program's own files never see it. One instance
+// owns the termination signals (SIGTERM, SIGINT, SIGHUP) while it lives: they end its event
+// loop as a posted quit would.
+class X11Platform : public HostPlatform {
+public:
+    // Opens the display named by $DISPLAY; throws NoDisplayError when that is not possible.
+    explicit X11Platform(std::vector<std::string> arguments);
+    ~X11Platform() override;
+    X11Platform(const X11Platform&) = delete;
+    X11Platform& operator=(const X11Platform&) = delete;
+
+    Size screenSize() override;
+    Point cursorPos() override;
+    int showCursor(bool show) override;
+
+    WindowId createWindow(const WindowSpec& spec, WindowProc& proc) override;
+    void destroyWindow(WindowId window) override;
+    void showWindow(WindowId window, ShowCommand command) override;
+    void setWindowBounds(WindowId window, const Rect& bounds) override;
+    Size clientSize(WindowId window) override;
+    std::string windowText(WindowId window) override;
+    void setWindowText(WindowId window, std::string_view text) override;
+    bool isIconic(WindowId window) override;
+    void bringToTop(WindowId window) override;
+    WindowId findProgramWindow(std::string_view caption) override;
+    void setApplicationMainWindow(WindowId application, WindowId main) override;
+    void present(WindowId window, const Image& image, const Rect& source, Point dest) override;
+
+    bool peekMessage(Message& message) override;
+    void dispatchMessage(const Message& message) override;
+    void waitMessage() override;
+    void postQuit(int exitCode) override;
+    void postMessage(const Message& message) override;
+    bool setTimer(WindowId window, std::uint32_t id, std::uint32_t intervalMs) override;
+    void killTimer(WindowId window, std::uint32_t id) override;
+
+    std::int32_t messageBox(WindowId owner, std::string_view text, std::string_view caption,
+                            std::uint32_t flags) override;
+
+    struct Impl; // the X state, shared by the files of port/x11/
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace port

@@ -1,0 +1,109 @@
+// The settings dialog and the saver it configures, as real processes on Xvfb.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/program_process.h"
+#include "tests/x11/x_session.h"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+using e2e::ProgramProcess;
+using e2e::Sandbox;
+
+constexpr int Soon = 5000;
+
+class DialogE2E : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        if (GetParam()) windowManager = std::make_unique<x11test::WindowManager>();
+    }
+
+    Window waitForDialog(ProgramProcess& process) {
+        Window found = 0;
+        x11test::WaitUntil(
+            [&] {
+                for (Window w : e2e::ViewableProgramWindows(probe.display(), process.pid()))
+                    if (probe.textProperty(w, "_NET_WM_NAME") == "Velorin Config") found = w;
+                return found != 0;
+            },
+            Soon);
+        return found;
+    }
+
+    // Clicks a point of the dialog's client area.
+    void click(Window dialog, int x, int y) {
+        const x11test::Geometry g = probe.geometry(dialog);
+        x11test::Shell("xdotool mousemove " + std::to_string(g.x + x) + " " +
+                       std::to_string(g.y + y) + " click 1");
+    }
+
+    std::string settings() const {
+        std::ifstream in(sandbox.settingsFile());
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::unique_ptr<x11test::WindowManager> windowManager;
+    x11test::Probe probe;
+    Sandbox sandbox;
+};
+
+TEST_P(DialogE2E, TwoStepsUpAndOkStoreTheSettings) {
+    ProgramProcess process(sandbox, {"/c"});
+    const Window dialog = waitForDialog(process);
+    ASSERT_NE(dialog, 0u) << process.errorOutput();
+    const x11test::Geometry g = probe.geometry(dialog);
+    EXPECT_EQ(g.width, 412);
+    EXPECT_EQ(g.height, 273);
+    click(dialog, 266, 13); // the star count's up arrow
+    click(dialog, 266, 13);
+    click(dialog, 356, 20); // OK
+    EXPECT_EQ(process.waitForExit(Soon), 0);
+    EXPECT_EQ(settings(), "[data]\namount=37\nspeed=1\nfull=no\nfps=no\nback=no\n");
+}
+
+TEST_P(DialogE2E, CancelWritesNothing) {
+    ProgramProcess process(sandbox, {"/c"});
+    const Window dialog = waitForDialog(process);
+    ASSERT_NE(dialog, 0u);
+    click(dialog, 266, 13);
+    click(dialog, 356, 52); // Cancel
+    EXPECT_EQ(process.waitForExit(Soon), 0);
+    EXPECT_FALSE(std::filesystem::exists(sandbox.settingsFile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, DialogE2E, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return param.param ? "openbox" : "bare";
+                         });
+
+TEST(SaverSettingsE2E, FullScreenWithTheCounterShowsANumberAt2020) {
+    x11test::Probe probe;
+    Sandbox sandbox;
+    sandbox.writeSettings("[data]\namount=35\nspeed=1\nfull=yes\nfps=yes\nback=no\n");
+    ProgramProcess process(sandbox, {"/s"});
+    Window saver = 0;
+    ASSERT_TRUE(x11test::WaitUntil(
+        [&] {
+            auto windows = e2e::ViewableProgramWindows(probe.display(), process.pid());
+            if (!windows.empty()) saver = windows.front();
+            return saver != 0;
+        },
+        Soon));
+    // Within two seconds a white number stands in the cell at (20, 20); nothing above it.
+    auto whiteIn = [&](const port::Rect& area) {
+        int count = 0;
+        for (std::uint32_t p : probe.pixels(saver, area)) count += p == 0xFFFFFF;
+        return count;
+    };
+    EXPECT_TRUE(x11test::WaitUntil([&] { return whiteIn({20, 20, 80, 32}) >= 12; }, 2500));
+    x11test::Shell("xdotool key Escape");
+    EXPECT_EQ(process.waitForExit(Soon), 0);
+}
+
+} // namespace

@@ -1,0 +1,81 @@
+#pragma once
+// The X session the suite runs in: an Xvfb of its own (started once per test process, so
+// parallel tests never share a display), openbox where a case needs a window manager, and a
+// second client connection through which the tests look at the server as another program.
+#include "port/geometry.h"
+
+#include <X11/Xlib.h>
+
+#include <functional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace x11test {
+
+// Runs a shell command with the suite's DISPLAY; returns its exit status.
+int Shell(const std::string& command);
+// The same, returning what it printed, without the trailing newline.
+std::string Output(const std::string& command);
+
+// Polls condition every few milliseconds until it holds or timeoutMs passes.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+
+// openbox on the suite's display while this lives.
+class WindowManager {
+public:
+    WindowManager();
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+private:
+    pid_t pid_ = -1;
+};
+
+struct Geometry {
+    int x = 0; // of the client area, in root coordinates
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Another client on the display.
+class Probe {
+public:
+    Probe();
+    ~Probe();
+    Probe(const Probe&) = delete;
+    Probe& operator=(const Probe&) = delete;
+
+    Display* display() const { return display_; }
+    Window root() const { return DefaultRootWindow(display_); }
+    Atom atom(const char* name) const { return XInternAtom(display_, name, False); }
+
+    Geometry geometry(Window window) const;
+    bool viewable(Window window) const;
+    bool overrideRedirect(Window window) const;
+    Window focus() const;
+    // The root's child that holds window: itself, or a window manager's frame around it.
+    Window topLevelOf(Window window) const;
+    // Index of window's top level among the root's children, bottom first; -1 when absent.
+    int stackingIndex(Window window) const;
+    bool windowManagerRunning() const;
+
+    // Pixels of a rectangle of window's client area as 0x00RRGGBB, row by row.
+    std::vector<std::uint32_t> pixels(Window window, const port::Rect& rect) const;
+
+    std::string textProperty(Window window, const char* property) const;
+    std::vector<long> longsProperty(Window window, const char* property) const;
+    std::string resourceClass(Window window) const;
+
+    // A window of another program: top-level, with this class and caption (as WM_NAME and
+    // _NET_WM_NAME), unmapped unless map.
+    Window createForeignWindow(const std::string& resourceClass, const std::string& caption,
+                               bool map = false) const;
+
+private:
+    Display* display_ = nullptr;
+};
+
+} // namespace x11test
