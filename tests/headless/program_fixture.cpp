@@ -60,6 +60,7 @@ ProgramRun::ProgramRun(ProgramOptions options) {
     platform_ = std::make_unique<port::HeadlessPlatform>(platformOptions);
     port::SetCurrent(platform_.get());
     app::ResetProcessState();
+    if (options.beforeStart) options.beforeStart(*platform_);
 
     session_ = std::make_unique<app::ProgramSession>(*platform_);
     try {

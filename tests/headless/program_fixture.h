@@ -8,6 +8,7 @@
 #include "vcl/forms.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,8 @@ struct ProgramOptions {
     std::string windowsDirectory{};
     // As the shell does after the start; off to look at the windows before they show.
     bool showMainWindow = true;
+    // Runs on the platform before the program starts: another copy's windows and lock.
+    std::function<void(port::HeadlessPlatform&)> beforeStart{};
 };
 
 // A folder of its own under the system's temporary folder, removed with what is in it.

@@ -1,18 +1,15 @@
 #pragma once
-// The real program started with a switch on a headless desktop, its settings file in a folder
-// of the test's own.
-#include "app/program.h"
-#include "port/headless/headless_platform.h"
+// The saver started on the headless desktop, with a count of the frames it composes.
 #include "saver/saver_form.h"
+#include "tests/headless/program_fixture.h"
 #include "vcl/application.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 using port::HeadlessPlatform;
 
@@ -25,40 +22,31 @@ inline std::string Ini(int amount, int speed, bool full, bool fps, bool back) {
 class SaverTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        session.reset();
-        port::SetCurrent(nullptr);
-        platform.reset();
-        if (!folder.empty()) std::filesystem::remove_all(folder);
+        run.reset();
+        platform = nullptr;
+        session = nullptr;
+        frames = 0;
     }
 
-    // prepare runs on the platform before the program starts (another copy's windows, locks).
+    // ini: velorin.ini's text ("" for no file); prepare runs before the program starts.
     void start(const std::string& ini, port::Size screen = {1024, 768},
                std::vector<std::string> arguments = {"/s"},
-               const std::function<void(HeadlessPlatform&)>& prepare = {}) {
-        folder = std::filesystem::temp_directory_path() /
-                 ("velorin-saver-test-" +
-                  std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(folder);
-        if (!ini.empty()) std::ofstream(folder / "velorin.ini") << ini;
-        HeadlessPlatform::Options options;
+               std::function<void(HeadlessPlatform&)> prepare = {}) {
+        TearDown();
+        testing_program::ProgramOptions options;
+        options.arguments = std::move(arguments);
         options.screen = screen;
         options.clock = {10, 20, 30, 400};
-        options.arguments = std::move(arguments);
-        options.windowsDirectory = folder.string();
-        platform = std::make_unique<HeadlessPlatform>(options);
-        port::SetCurrent(platform.get());
-        app::ResetProcessState();
-        if (prepare) prepare(*platform);
-        session = std::make_unique<app::ProgramSession>(*platform);
-        if (!session->Start()) return;
-        auto render = vcl::Application->OnIdle;
-        if (render)
+        if (!ini.empty()) options.iniFile = ini;
+        options.beforeStart = std::move(prepare);
+        run = std::make_unique<testing_program::ProgramRun>(options);
+        platform = &run->platform();
+        session = &run->session();
+        if (auto render = vcl::Application->OnIdle)
             vcl::Application->OnIdle = [this, render](bool& done) {
                 ++frames;
                 render(done);
             };
-        session->ShowMainWindow();
     }
 
     // Loop turns until n more frames are composed (or the program ends).
@@ -66,13 +54,13 @@ protected:
         const int target = frames + n;
         while (frames < target && !session->Ended()) session->Turn();
     }
-    // Loop turns while messages wait, without composing a frame.
+    // Takes the messages that wait, without composing a frame.
     void takeMessages() { vcl::Application->ProcessMessages(); }
 
     const port::Image& screenOfForm1() { return platform->window(Form1->Handle()).surface; }
 
-    std::filesystem::path folder;
-    std::unique_ptr<HeadlessPlatform> platform;
-    std::unique_ptr<app::ProgramSession> session;
+    std::unique_ptr<testing_program::ProgramRun> run;
+    HeadlessPlatform* platform = nullptr;
+    app::ProgramSession* session = nullptr;
     int frames = 0;
 };

@@ -64,7 +64,6 @@ TEST_F(SaverTest, LayoutGeometry) {
             for (int x = 0; x < c.frame.width; x += 5)
                 ASSERT_EQ(window.surface.at(c.at.x + x, c.at.y + y), FrameImage->Image().at(x, y));
         TearDown();
-        frames = 0;
     }
 }
 
@@ -164,7 +163,6 @@ TEST_F(SaverTest, NoCountIsShownWithTheCounterOff) {
         EXPECT_EQ(Form1->Label1->Caption(), "");
         EXPECT_EQ(CountColour(Form1->Image1->Picture().Image(), {0, 0, 1024, 768}, 0xFFFFFF), 0);
         TearDown();
-        frames = 0;
     }
 }
 
@@ -211,7 +209,6 @@ TEST_F(SaverTest, InputWatch) {
         EXPECT_EQ(platform->cursorCounter(), c.ends ? 0 : -1) << c.what;
         EXPECT_EQ(FrameImage == nullptr, c.ends) << c.what;
         TearDown();
-        frames = 0;
     }
 }
 

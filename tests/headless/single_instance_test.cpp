@@ -45,7 +45,6 @@ TEST_F(SingleInstanceTest, ASecondCopyBringsTheFirstToTheFrontAndEndsWithoutAFra
         EXPECT_EQ(platform->windowText(otherApplication), "velorin");
         EXPECT_EQ(vcl::Application->Title(), "");
         TearDown();
-        frames = 0;
     }
 }
 

@@ -14,40 +14,7 @@
 namespace {
 
 #ifndef _WIN32
-// The host half started with a given argv, as main would start it; the display calls do
-// nothing.
-class HostWithArguments : public port::HostPlatform {
-public:
-    explicit HostWithArguments(std::vector<std::string> arguments)
-        : port::HostPlatform(std::move(arguments)) {}
-
-    port::Size screenSize() override { return {}; }
-    port::Point cursorPos() override { return {}; }
-    int showCursor(bool) override { return 0; }
-    port::WindowId createWindow(const port::WindowSpec&, port::WindowProc&) override { return 0; }
-    void destroyWindow(port::WindowId) override {}
-    void showWindow(port::WindowId, port::ShowCommand) override {}
-    void setWindowBounds(port::WindowId, const port::Rect&) override {}
-    port::Size clientSize(port::WindowId) override { return {}; }
-    std::string windowText(port::WindowId) override { return {}; }
-    void setWindowText(port::WindowId, std::string_view) override {}
-    bool isIconic(port::WindowId) override { return false; }
-    void bringToTop(port::WindowId) override {}
-    port::WindowId findProgramWindow(std::string_view) override { return 0; }
-    void setApplicationMainWindow(port::WindowId, port::WindowId) override {}
-    void present(port::WindowId, const port::Image&, const port::Rect&, port::Point) override {}
-    bool peekMessage(port::Message&) override { return false; }
-    void dispatchMessage(const port::Message&) override {}
-    void waitMessage() override {}
-    void postQuit(int) override {}
-    void postMessage(const port::Message&) override {}
-    bool setTimer(port::WindowId, std::uint32_t, std::uint32_t) override { return false; }
-    void killTimer(port::WindowId, std::uint32_t) override {}
-    std::int32_t messageBox(port::WindowId, std::string_view, std::string_view,
-                            std::uint32_t) override {
-        return 0;
-    }
-};
+using HostWithArguments = testing_host::HostUnderTest;
 
 struct ProgramCase {
     std::vector<std::string> argv;

@@ -21,7 +21,8 @@ namespace testing_host {
 // host (files, locks) can be tested without a display.
 class HostUnderTest : public port::HostPlatform {
 public:
-    HostUnderTest() : port::HostPlatform({"velorin"}) {}
+    explicit HostUnderTest(std::vector<std::string> arguments = {"velorin"})
+        : port::HostPlatform(std::move(arguments)) {}
 
     port::Size screenSize() override { return {}; }
     port::Point cursorPos() override { return {}; }
