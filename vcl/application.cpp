@@ -37,10 +37,8 @@ void TApplication::completeCreation(TForm* form) {
 
 void TApplication::Run() {
     if (!mainForm_) return;
-    running_ = true;
     mainForm_->Show();
     while (!terminated_) HandleMessage();
-    running_ = false;
 }
 
 void TApplication::Terminate() {

@@ -58,7 +58,6 @@ public:
     void FormActivated(TForm* form);
     void FormDestroyed(TForm* form);
     port::Platform& Platform() { return platform_; }
-    void SetRunning(bool running) { running_ = running; }
 
 private:
     bool processMessage();
@@ -71,7 +70,6 @@ private:
     TForm* mainForm_ = nullptr;
     TForm* activeForm_ = nullptr;
     bool terminated_ = false;
-    bool running_ = false;
 };
 
 extern TApplication* Application;

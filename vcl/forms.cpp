@@ -101,10 +101,6 @@ void TForm::Close() {
         Hide();
 }
 
-void TForm::BringToFront() {
-    Show();
-}
-
 void TForm::DoCreate() {
     if (OnCreate) Guarded([&] { OnCreate(nullptr); });
 }

@@ -56,7 +56,6 @@ public:
     void Hide();
     // The main form's close ends the application; any other form is only hidden.
     void Close();
-    void BringToFront();
 
     // The window's own drawing surface: what is drawn on it goes to the screen at once.
     TCanvas& Canvas() { return canvas_; }
@@ -81,8 +80,6 @@ public:
     void PresentImage(const port::Image& image, port::Point at);
     std::uint32_t StartTimer(std::function<void()> tick, std::uint32_t intervalMs);
     void StopTimer(std::uint32_t id);
-    void SetMouseCapture(TControl* control) { capture_ = control; }
-    TControl* MouseCapture() const { return capture_; }
     void handleMessage(const port::Message& message) override;
     void DoCreate();
     void DoActivate();
