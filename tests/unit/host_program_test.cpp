@@ -62,8 +62,14 @@ TEST(HostClock, TickCountCountsMilliseconds) {
     const auto outer =
         std::chrono::duration_cast<std::chrono::milliseconds>(after - before).count();
     const std::uint32_t elapsed = end - start;
-    EXPECT_GE(elapsed, 49u);
-    EXPECT_LE(elapsed, static_cast<std::uint32_t>(outer) + 1);
+#ifdef _WIN32
+    // GetTickCount moves in steps of the system timer, about 16 ms.
+    constexpr std::uint32_t step = 17;
+#else
+    constexpr std::uint32_t step = 1;
+#endif
+    EXPECT_GE(elapsed + step, 50u);
+    EXPECT_LE(elapsed, static_cast<std::uint32_t>(outer) + step);
 }
 
 TEST(HostClock, TimeOfDayIsUtc) {

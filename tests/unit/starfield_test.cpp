@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 using namespace starfield;
@@ -52,7 +53,7 @@ TEST_F(StarfieldTest, SineTableHoldsTheGivenRows) {
     EXPECT_EQ(SineTable[254], -2);
     EXPECT_EQ(SineTable[255], 0);
     for (int i = 0; i < 256; ++i)
-        EXPECT_EQ(SineTable[i], std::lround(100 * std::sin(2 * M_PI * i / 255))) << i;
+        EXPECT_EQ(SineTable[i], std::lround(100 * std::sin(2 * std::numbers::pi * i / 255))) << i;
 }
 
 TEST_F(StarfieldTest, LookupsUseThePeriodOf255) {

@@ -1,0 +1,59 @@
+#pragma once
+#include "port/host.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace port {
+
+// The display half of the Windows platform: a thin layer over the window manager, GDI and the
+// thread's message queue. The Windows headers stay behind this header, so that the program's
+// own files never see them.
+//
+// Windows of every kind are top-level windows of the class "Velorin", which is how other copies
+// of the program find them. setWindowBounds places the whole window's top-left corner, like
+// WindowSpec::position, and sizes its client area, like WindowSpec::clientSize.
+class Win32Platform : public HostPlatform {
+public:
+    // arguments are ignored: Windows reads the raw command line itself.
+    explicit Win32Platform(std::vector<std::string> arguments = {});
+    ~Win32Platform() override;
+    Win32Platform(const Win32Platform&) = delete;
+    Win32Platform& operator=(const Win32Platform&) = delete;
+
+    Size screenSize() override;
+    Point cursorPos() override;
+    int showCursor(bool show) override;
+
+    WindowId createWindow(const WindowSpec& spec, WindowProc& proc) override;
+    void destroyWindow(WindowId window) override;
+    void showWindow(WindowId window, ShowCommand command) override;
+    void setWindowBounds(WindowId window, const Rect& bounds) override;
+    Size clientSize(WindowId window) override;
+    std::string windowText(WindowId window) override;
+    void setWindowText(WindowId window, std::string_view text) override;
+    bool isIconic(WindowId window) override;
+    void bringToTop(WindowId window) override;
+    WindowId findProgramWindow(std::string_view caption) override;
+    void setApplicationMainWindow(WindowId application, WindowId main) override;
+    void present(WindowId window, const Image& image, const Rect& source, Point dest) override;
+
+    bool peekMessage(Message& message) override;
+    void dispatchMessage(const Message& message) override;
+    void waitMessage() override;
+    void postQuit(int exitCode) override;
+    void postMessage(const Message& message) override;
+    bool setTimer(WindowId window, std::uint32_t id, std::uint32_t intervalMs) override;
+    void killTimer(WindowId window, std::uint32_t id) override;
+
+    std::int32_t messageBox(WindowId owner, std::string_view text, std::string_view caption,
+                            std::uint32_t flags) override;
+
+    struct Impl; // the window state, shared by the files of port/win32/
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace port

@@ -1,0 +1,286 @@
+// The Windows backend's windows, on the real window manager (Wine under Xvfb in CI).
+#ifdef _WIN32
+#include "tests/unit/win32_test_support.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using namespace win32_test;
+using port::Image;
+using port::Point;
+using port::Rect;
+using port::Size;
+using port::Win32Platform;
+using port::WindowKind;
+
+HWND Handle(WindowId window) {
+    return reinterpret_cast<HWND>(window);
+}
+
+RECT WindowRect(WindowId window) {
+    RECT rect{};
+    GetWindowRect(Handle(window), &rect);
+    return rect;
+}
+
+// The window's client area as it is on the screen, read back through GDI.
+Image ReadClientArea(WindowId window, Size size) {
+    Image read(size.width, size.height);
+    const HDC screen = GetDC(Handle(window));
+    const HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = size.width;
+    info.bmiHeader.biHeight = -size.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    const HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ previous = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, size.width, size.height, screen, 0, 0, SRCCOPY);
+    GdiFlush();
+    const auto* pixels = static_cast<const std::uint32_t*>(bits);
+    for (std::size_t i = 0; i < read.pixels.size(); ++i) read.pixels[i] = pixels[i] & 0xFFFFFFu;
+    SelectObject(memory, previous);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(Handle(window), screen);
+    return read;
+}
+
+// Pixel (x, y) holds a value of its own, with every colour channel in use.
+Image Numbered(int width, int height) {
+    Image image(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            image.row(y)[x] = static_cast<std::uint32_t>(0x400000 + y * 0x10000 + x * 0x101);
+        }
+    }
+    return image;
+}
+
+struct PresentCase {
+    const char* name;
+    Rect source;
+    Point dest;
+};
+
+const PresentCase presentCases[] = {
+    {"whole image", {0, 0, 24, 16}, {0, 0}},
+    {"part, moved", {3, 2, 12, 9}, {5, 4}},
+    {"source beyond the image", {-4, -3, 40, 30}, {0, 0}},
+    {"dest off the top left", {0, 0, 24, 16}, {-7, -5}},
+    {"dest past the bottom right", {0, 0, 24, 16}, {20, 10}},
+    {"far away coordinates", {-2147483647, 0, 3, 1}, {-2147483645, 0}},
+};
+
+TEST(Win32Present, PutsTheClippedSourceOntoTheClientArea) {
+    Win32Platform platform;
+    RecordingProc proc;
+    const Size client{32, 20};
+    const WindowId window =
+        platform.createWindow(Spec(WindowKind::Borderless, {10, 10}, client), proc);
+    platform.showWindow(window, port::ShowCommand::Show);
+    Drain(platform);
+    const Image image = Numbered(24, 16);
+    const Image black(client.width, client.height, 0);
+    for (const PresentCase& c : presentCases) {
+        SCOPED_TRACE(c.name);
+        platform.present(window, black, black.bounds(), {});
+        platform.present(window, image, c.source, c.dest);
+        const Image shown = ReadClientArea(window, client);
+        for (int y = 0; y < client.height; ++y) {
+            for (int x = 0; x < client.width; ++x) {
+                const std::int64_t sx = std::int64_t{x} - c.dest.x + c.source.left;
+                const std::int64_t sy = std::int64_t{y} - c.dest.y + c.source.top;
+                const bool copied = sx >= c.source.left && sx < c.source.right &&
+                                    sy >= c.source.top && sy < c.source.bottom && sx >= 0 &&
+                                    sx < image.width && sy >= 0 && sy < image.height;
+                const std::uint32_t expected =
+                    copied ? image.at(static_cast<int>(sx), static_cast<int>(sy)) : 0u;
+                ASSERT_EQ(shown.at(x, y), expected) << std::hex << "at " << x << "," << y;
+            }
+        }
+    }
+    Image broken(4, 4);
+    broken.pixels.resize(3);
+    EXPECT_THROW(platform.present(window, broken, broken.bounds(), {}), std::invalid_argument);
+}
+
+TEST(Win32Windows, DialogPlacesItsFrameAndSizesItsClientArea) {
+    Win32Platform platform;
+    RecordingProc proc;
+    const WindowId dialog =
+        platform.createWindow(Spec(WindowKind::Dialog, {30, 40}, {200, 100}), proc);
+    EXPECT_FALSE(IsWindowVisible(Handle(dialog)));
+    EXPECT_EQ(platform.clientSize(dialog), (Size{200, 100}));
+    EXPECT_EQ(WindowRect(dialog).left, 30);
+    EXPECT_EQ(WindowRect(dialog).top, 40);
+    EXPECT_GT(WindowRect(dialog).bottom - WindowRect(dialog).top, 100); // it has a caption
+
+    platform.setWindowBounds(dialog, {50, 60, 350, 210});
+    EXPECT_EQ(platform.clientSize(dialog), (Size{300, 150}));
+    EXPECT_EQ(WindowRect(dialog).left, 50);
+    EXPECT_EQ(WindowRect(dialog).top, 60);
+
+    const WindowId saver =
+        platform.createWindow(Spec(WindowKind::Borderless, {0, 0}, {64, 48}), proc);
+    EXPECT_EQ(platform.clientSize(saver), (Size{64, 48}));
+    EXPECT_EQ(WindowRect(saver).right, 64);
+}
+
+TEST(Win32Windows, ShowingPaintsOnceAndHidingHides) {
+    Win32Platform platform;
+    RecordingProc proc;
+    const WindowId window =
+        platform.createWindow(Spec(WindowKind::Dialog, {20, 20}, {120, 80}), proc);
+    Drain(platform);
+    EXPECT_EQ(proc.count(msg::Paint), 0u); // hidden windows are not painted
+
+    platform.showWindow(window, port::ShowCommand::Show);
+    EXPECT_TRUE(IsWindowVisible(Handle(window)));
+    EXPECT_TRUE(PumpUntil(platform, [&] { return proc.count(msg::Paint) > 0; }));
+    Drain(platform);
+    EXPECT_EQ(proc.count(msg::Paint), 1u);
+
+    platform.showWindow(window, port::ShowCommand::Minimise);
+    EXPECT_TRUE(platform.isIconic(window));
+    platform.showWindow(window, port::ShowCommand::Restore);
+    EXPECT_FALSE(platform.isIconic(window));
+    platform.showWindow(window, port::ShowCommand::Hide);
+    EXPECT_FALSE(IsWindowVisible(Handle(window)));
+}
+
+TEST(Win32Windows, CaptionsAndFindingTheProgramsWindows) {
+    Win32Platform platform;
+    RecordingProc proc;
+    const std::string caption = UniqueCaption("Velorin find");
+    const WindowId application =
+        platform.createWindow(Spec(WindowKind::Application, {}, {}, caption), proc);
+    EXPECT_EQ(platform.windowText(application), caption);
+    EXPECT_EQ(platform.findProgramWindow(caption), application);
+    EXPECT_EQ(platform.findProgramWindow(caption + " not"), 0u);
+
+    platform.setWindowText(application, caption + " renamed");
+    EXPECT_EQ(platform.windowText(application), caption + " renamed");
+    EXPECT_EQ(platform.findProgramWindow(caption), 0u);
+
+    // A window of another class with the caption is not one of ours.
+    const HWND stranger = CreateWindowExA(0, "STATIC", caption.c_str(), WS_POPUP, 0, 0, 10, 10,
+                                          nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(stranger, nullptr);
+    EXPECT_EQ(platform.findProgramWindow(caption), 0u);
+    DestroyWindow(stranger);
+
+    platform.destroyWindow(application);
+    EXPECT_FALSE(IsWindow(Handle(application)));
+    EXPECT_EQ(platform.findProgramWindow(caption + " renamed"), 0u);
+}
+
+// The hand-over between two copies, played by one: restoring or raising the application
+// window leaves it hidden and without size, and asks its proc instead.
+TEST(Win32ApplicationWindow, RestoreAndRaiseBecomeRequests) {
+    Win32Platform platform;
+    RecordingProc applicationProc, mainProc;
+    const WindowId application = platform.createWindow(
+        Spec(WindowKind::Application, {}, {}, UniqueCaption("App")), applicationProc);
+    const WindowId main =
+        platform.createWindow(Spec(WindowKind::Dialog, {40, 40}, {100, 60}), mainProc);
+    platform.setApplicationMainWindow(application, main);
+    Drain(platform);
+    EXPECT_TRUE(applicationProc.received.empty());
+
+    platform.showWindow(application, port::ShowCommand::Restore);
+    EXPECT_TRUE(
+        PumpUntil(platform, [&] { return applicationProc.count(msg::RestoreRequest) == 1; }));
+    platform.bringToTop(application);
+    EXPECT_TRUE(PumpUntil(platform, [&] { return applicationProc.count(msg::RaiseRequest) == 1; }));
+    EXPECT_FALSE(IsWindowVisible(Handle(application)));
+    EXPECT_EQ(WindowRect(application).right - WindowRect(application).left, 0);
+    EXPECT_EQ(applicationProc.last(msg::RestoreRequest)->window, application);
+
+    // The application window answers for the main one.
+    platform.showWindow(main, port::ShowCommand::Minimise);
+    EXPECT_TRUE(platform.isIconic(application));
+    platform.showWindow(main, port::ShowCommand::Restore);
+    EXPECT_FALSE(platform.isIconic(application));
+}
+
+// The second copy of the hand-over below: started by it with the window to act on in its
+// environment, and skipped in any other run.
+TEST(Win32SecondCopy, RestoresAndRaisesTheFirstCopy) {
+    const char* caption = std::getenv("VELORIN_TEST_FIRST_COPY");
+    if (caption == nullptr) GTEST_SKIP() << "runs only when started as the second copy";
+    Win32Platform platform;
+    // The raw command line, split by the program's own rule: the quoted path is item 0.
+    EXPECT_EQ(platform.firstArgument(), "/c:1234");
+    const WindowId found = platform.findProgramWindow(caption);
+    ASSERT_NE(found, 0u);
+    EXPECT_TRUE(platform.isIconic(found)); // the first copy's main window is minimised
+    EXPECT_EQ(platform.windowText(found), caption);
+    platform.showWindow(found, port::ShowCommand::Restore);
+    platform.bringToTop(found);
+}
+
+TEST(Win32ApplicationWindow, AnotherProcessRestoresAndRaisesThroughIt) {
+    Win32Platform platform;
+    RecordingProc applicationProc, mainProc;
+    const std::string caption = UniqueCaption("Velorin first copy");
+    const WindowId application =
+        platform.createWindow(Spec(WindowKind::Application, {}, {}, caption), applicationProc);
+    const WindowId main =
+        platform.createWindow(Spec(WindowKind::Dialog, {40, 40}, {100, 60}), mainProc);
+    platform.setApplicationMainWindow(application, main);
+    platform.showWindow(main, port::ShowCommand::Show);
+    platform.showWindow(main, port::ShowCommand::Minimise);
+    Drain(platform);
+
+    ASSERT_TRUE(SetEnvironmentVariableA("VELORIN_TEST_FIRST_COPY", caption.c_str()));
+    std::string commandLine =
+        "\"" + platform.programPath() +
+        "\" /c:1234 --gtest_filter=Win32SecondCopy.RestoresAndRaisesTheFirstCopy --gtest_brief=1";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0,
+                                        nullptr, nullptr, &startup, &process);
+    SetEnvironmentVariableA("VELORIN_TEST_FIRST_COPY", nullptr);
+    ASSERT_TRUE(started);
+    // The second copy's calls wait for this thread to handle them: keep pumping meanwhile.
+    EXPECT_TRUE(PumpUntil(
+        platform, [&] { return WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; },
+        30000));
+    DWORD exitCode = 1;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    EXPECT_EQ(exitCode, 0u) << "the second copy's checks failed";
+
+    EXPECT_TRUE(PumpUntil(platform, [&] {
+        return applicationProc.count(msg::RestoreRequest) == 1 &&
+               applicationProc.count(msg::RaiseRequest) == 1;
+    }));
+    EXPECT_FALSE(IsWindowVisible(Handle(application)));
+}
+
+TEST(Win32Screen, CursorCounterAndScreen) {
+    Win32Platform platform;
+    const Size screen = platform.screenSize();
+    EXPECT_GT(screen.width, 0);
+    EXPECT_GT(screen.height, 0);
+    const int start = platform.showCursor(true);
+    EXPECT_EQ(platform.showCursor(false), start - 1);
+    EXPECT_EQ(platform.showCursor(false), start - 2);
+    EXPECT_EQ(platform.showCursor(true), start - 1);
+    EXPECT_EQ(platform.showCursor(true), start);
+    platform.showCursor(false);
+
+    ASSERT_TRUE(SetCursorPos(7, 9));
+    EXPECT_EQ(platform.cursorPos(), (Point{7, 9}));
+}
+
+} // namespace
+#endif
