@@ -240,3 +240,51 @@ TEST_F(SaverTest, ABadSettingsValueIsReportedAndEndsTheSaverWithTheCursorShown) 
 }
 
 } // namespace
+
+namespace {
+
+TEST(ProgramShell, AWindowThatCannotBeBuiltGetsTheLastResortReportAndExitCode1) {
+    port::HeadlessPlatform::Options options;
+    options.programPath = "/opt/velorin/Night.Sky.scr";
+    options.arguments = {"/s"};
+    testing_program::TemporaryFolder folder;
+    options.windowsDirectory = folder.path();
+    port::HeadlessPlatform platform(options);
+    platform.setTimersAvailable(false);
+    port::SetCurrent(&platform);
+    app::ResetProcessState();
+    EXPECT_EQ(app::RunProgram(platform), 1);
+    ASSERT_EQ(platform.messageBoxes().size(), 1u);
+    const auto& box = platform.messageBoxes()[0];
+    EXPECT_EQ(box.caption, "Application Error");
+    EXPECT_EQ(box.flags, port::mb::IconStop | port::mb::TaskModal);
+    const std::string text = box.text;
+    EXPECT_EQ(text.rfind("Exception Exception in module Night.Sky.scr at ", 0), 0u) << text;
+    EXPECT_EQ(text.substr(text.find('\n')), "\nNot enough timers available.");
+    // The lock was given back: a new start is a first copy again.
+    bool existed = true;
+    const port::LockHandle lock = platform.createNamedLock("Night", existed);
+    EXPECT_NE(lock, 0u);
+    EXPECT_FALSE(existed);
+    EXPECT_TRUE(platform.windows().empty());
+    port::SetCurrent(nullptr);
+}
+
+TEST(ProgramShell, NoSwitchMakesNoWindowButTakesAndGivesBackTheLock) {
+    for (const char* argument : {"", "/S", "/s:1", "x", "/p"}) {
+        port::HeadlessPlatform::Options options;
+        if (*argument) options.arguments = {argument};
+        port::HeadlessPlatform platform(options);
+        port::SetCurrent(&platform);
+        app::ResetProcessState();
+        EXPECT_EQ(app::RunProgram(platform), 0) << argument;
+        EXPECT_TRUE(platform.windows().empty()) << argument;
+        EXPECT_TRUE(platform.messageBoxes().empty()) << argument;
+        bool existed = true;
+        EXPECT_NE(platform.createNamedLock("velorin", existed), 0u);
+        EXPECT_FALSE(existed) << argument;
+        port::SetCurrent(nullptr);
+    }
+}
+
+} // namespace
