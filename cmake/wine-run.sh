@@ -2,6 +2,11 @@
 # Runs a Windows program of the cross build under Wine: CMake's CROSSCOMPILING_EMULATOR for
 # the win32 preset, so ctest and try_run go through here. Usage: wine-run.sh PROGRAM [ARG...]
 #
+# `wine-run.sh --prepare` only makes the prefix ready (made, and the window-manager setting
+# below applied) and exits: for tests that then run several programs in one prefix at once,
+# with the same WINEARCH, WINEDEBUG and WINEDLLOVERRIDES as here, and hold $prefix.lock while
+# they do.
+#
 # The prefix is $VELORIN_WINEPREFIX when set (runs in it take turns). Otherwise runs use
 # prefixes of their own under /tmp/velorin-wine-<uid>/, one for each of up to four concurrent
 # runs, so that tests running in parallel share neither a wineserver nor a foreground window.
@@ -13,8 +18,17 @@
 # Windows are left to a window manager only with VELORIN_WINE_MANAGED=Y (see below).
 set -u
 
-if [ $# -lt 1 ]; then
+prepare_only=no
+if [ "${1:-}" = --prepare ]; then
+    prepare_only=yes
+    shift
+    if [ $# -ne 0 ]; then
+        echo "usage: $0 --prepare" >&2
+        exit 2
+    fi
+elif [ $# -lt 1 ]; then
     echo "usage: $0 PROGRAM [ARGUMENT...]" >&2
+    echo "       $0 --prepare" >&2
     exit 2
 fi
 
@@ -26,8 +40,9 @@ fi
 
 export WINEARCH=win32
 export WINEDEBUG=-all
-# No download prompts for Mono or Gecko: a dialog nobody answers would hang the run.
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}mscoree,mshtml="
+# No download prompts for Mono or Gecko: a dialog nobody answers would hang the run. No menu
+# entries or file associations written into the user's desktop for the prefix's programs.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}mscoree,mshtml=;winemenubuilder.exe=d"
 
 for tool in wine wineboot wineserver flock; do
     if ! command -v "$tool" >/dev/null 2>&1; then
@@ -41,6 +56,7 @@ done
 if [ -n "${VELORIN_WINEPREFIX:-}" ]; then
     prefix=$VELORIN_WINEPREFIX
     owned=no
+    mkdir -p "$(dirname "$prefix")" || exit 1
     exec 9>"$prefix.lock" || exit 1
     flock 9
 else
@@ -133,6 +149,10 @@ if [ "$(cat "$managed_marker" 2>/dev/null)" != "$managed" ]; then
         wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f 9>&- >/dev/null 2>&1
         echo Y >"$managed_marker"
     fi
+fi
+
+if [ "$prepare_only" = yes ]; then
+    exit 0
 fi
 
 wine "$@" 9>&-

@@ -8,10 +8,16 @@ jobs=$(nproc)
 
 cmake --preset linux >/dev/null
 cmake --build --preset linux -j "$jobs"
-ctest --preset linux -j "$jobs"
 
+windows=no
 if [ -f cmake/mingw-i686.cmake ]; then
+    windows=yes
+    # Built before the Linux tests run: tests/wine/ runs this build's programs under Wine.
     cmake --preset win32 >/dev/null
     cmake --build --preset win32 -j "$jobs"
+fi
+
+ctest --preset linux -j "$jobs"
+if [ "$windows" = yes ]; then
     ctest --preset win32
 fi
