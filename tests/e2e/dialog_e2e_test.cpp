@@ -26,7 +26,7 @@ protected:
         Window found = 0;
         x11test::WaitUntil(
             [&] {
-                for (Window w : e2e::ViewableProgramWindows(probe.display(), process.pid()))
+                for (Window w : e2e::ViewableWindowsOf(probe.display(), process.pid()))
                     if (probe.textProperty(w, "_NET_WM_NAME") == "Velorin Config") found = w;
                 return found != 0;
             },
@@ -56,7 +56,7 @@ protected:
 TEST_P(DialogE2E, TwoStepsUpAndOkStoreTheSettings) {
     ProgramProcess process(sandbox, {"/c"});
     const Window dialog = waitForDialog(process);
-    ASSERT_NE(dialog, 0u) << process.errorOutput();
+    ASSERT_NE(dialog, 0u) << process.output();
     const x11test::Geometry g = probe.geometry(dialog);
     EXPECT_EQ(g.width, 412);
     EXPECT_EQ(g.height, 273);
@@ -90,7 +90,7 @@ TEST(SaverSettingsE2E, FullScreenWithTheCounterShowsANumberAt2020) {
     Window saver = 0;
     ASSERT_TRUE(x11test::WaitUntil(
         [&] {
-            auto windows = e2e::ViewableProgramWindows(probe.display(), process.pid());
+            auto windows = e2e::ViewableWindowsOf(probe.display(), process.pid());
             if (!windows.empty()) saver = windows.front();
             return saver != 0;
         },

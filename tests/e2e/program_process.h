@@ -1,11 +1,9 @@
 #pragma once
 // The saver as a real process on the suite's X server, with a settings folder of its own.
-#include <X11/Xlib.h>
+#include "tests/e2e/child_process.h"
 
 #include <filesystem>
-#include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace e2e {
@@ -27,32 +25,11 @@ private:
     std::filesystem::path root_;
 };
 
-class ProgramProcess {
+// The saver (or a copy of it under another name) with the sandbox's settings and lock folders.
+class ProgramProcess : public ChildProcess {
 public:
-    // program: the executable (a copy or link of it gives another title); arguments after it.
     ProgramProcess(const Sandbox& sandbox, std::vector<std::string> arguments,
                    std::string program = VELORIN_PROGRAM);
-    ~ProgramProcess(); // kills it if it still runs
-    ProgramProcess(const ProgramProcess&) = delete;
-    ProgramProcess& operator=(const ProgramProcess&) = delete;
-
-    pid_t pid() const { return pid_; }
-    // The exit code once it ended within timeoutMs; nothing when it still runs (or was killed).
-    std::optional<int> waitForExit(int timeoutMs);
-    bool running();
-    void signal(int number) const;
-    // What it wrote to standard error so far.
-    std::string errorOutput() const;
-
-private:
-    pid_t pid_ = -1;
-    std::optional<int> exitCode_;
-    std::filesystem::path errorFile_;
 };
-
-// The program's viewable top-level windows (of class "Velorin") of the process pid.
-std::vector<Window> ViewableProgramWindows(Display* display, pid_t pid);
-// Every window of class "Velorin" on the display, mapped or not.
-std::vector<Window> ProgramWindows(Display* display);
 
 } // namespace e2e

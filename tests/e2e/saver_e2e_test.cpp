@@ -27,7 +27,7 @@ protected:
         Window found = 0;
         x11test::WaitUntil(
             [&] {
-                for (Window w : e2e::ViewableProgramWindows(probe.display(), process.pid())) {
+                for (Window w : e2e::ViewableWindowsOf(probe.display(), process.pid())) {
                     const x11test::Geometry g = probe.geometry(w);
                     if (g.x == 0 && g.y == 0 && g.width == 1024 && g.height == 768) found = w;
                 }
@@ -49,19 +49,32 @@ protected:
 };
 
 TEST_P(SaverE2E, AnythingButASwitchEndsAtOnceAndShowsNothing) {
+    // Every window mapped on the display meanwhile, by any client, is seen.
+    XSelectInput(probe.display(), probe.root(), SubstructureNotifyMask);
+    auto mappedSince = [&] {
+        XSync(probe.display(), False);
+        int mapped = 0;
+        while (XPending(probe.display())) {
+            XEvent event;
+            XNextEvent(probe.display(), &event);
+            mapped += event.type == MapNotify;
+        }
+        return mapped;
+    };
+    mappedSince();
     const std::vector<std::vector<std::string>> lines = {
         {}, {"/S"}, {"/s:1"}, {"x"}, {"/p", "123"}};
     for (const auto& arguments : lines) {
         ProgramProcess process(sandbox, arguments);
         EXPECT_EQ(process.waitForExit(Soon), 0) << (arguments.empty() ? "" : arguments[0]);
+        EXPECT_EQ(mappedSince(), 0) << (arguments.empty() ? "" : arguments[0]);
     }
-    EXPECT_TRUE(e2e::ViewableProgramWindows(probe.display(), 0).empty());
 }
 
 TEST_P(SaverE2E, TheSaverCoversTheScreenShowsStarsAndEndsOnAKey) {
     ProgramProcess process(sandbox, {"/s"});
     const Window window = waitForSaverWindow(process);
-    ASSERT_NE(window, 0u) << process.errorOutput();
+    ASSERT_NE(window, 0u) << process.output();
     // The windowed layout's frame: stars within (180, 100) - (844, 678), none drawn outside.
     ASSERT_TRUE(x11test::WaitUntil([&] { return starPixels(window, {180, 100, 844, 678}) > 0; }));
     EXPECT_EQ(starPixels(window, {0, 0, 1024, 100}), 0);
@@ -127,7 +140,7 @@ TEST(SaverE2ENoDisplay, WithoutADisplayItSaysSoAndExitsWith1) {
     ProgramProcess process(sandbox, {"/s"});
     setenv("DISPLAY", display.c_str(), 1);
     EXPECT_EQ(process.waitForExit(Soon), 1);
-    EXPECT_NE(process.errorOutput().find("display"), std::string::npos) << process.errorOutput();
+    EXPECT_NE(process.output().find("display"), std::string::npos) << process.output();
 }
 
 } // namespace

@@ -29,7 +29,7 @@ protected:
         Window found = 0;
         x11test::WaitUntil(
             [&] {
-                auto windows = e2e::ViewableProgramWindows(probe.display(), process.pid());
+                auto windows = e2e::ViewableWindowsOf(probe.display(), process.pid());
                 if (!windows.empty()) found = windows.front();
                 return found != 0;
             },
@@ -73,7 +73,7 @@ protected:
 TEST_P(SingleInstanceE2E, ASecondCopyHandsOverToTheFirstAndEnds) {
     ProgramProcess first(sandbox, {"/s"});
     const Window saver = waitForWindow(first);
-    ASSERT_NE(saver, 0u) << first.errorOutput();
+    ASSERT_NE(saver, 0u) << first.output();
     // Something else on top of the saver, for the hand-over to undo.
     const Window other = probe.createForeignWindow("Other", "other", true);
     XRaiseWindow(probe.display(), other);
@@ -130,7 +130,7 @@ TEST_P(SingleInstanceE2E, AnUnrelatedWindowNamedLikeTheTitleIsLeftAlone) {
     // Only the running copy's window moves (it comes to the front); the others, the stranger
     // among them, keep their order.
     std::vector<Window> moved;
-    for (Window w : e2e::ViewableProgramWindows(probe.display(), first.pid()))
+    for (Window w : e2e::ViewableWindowsOf(probe.display(), first.pid()))
         moved.push_back(probe.topLevelOf(w));
     auto keep = [&](std::vector<Window> order) {
         std::erase_if(order, [&](Window w) {
@@ -155,7 +155,7 @@ TEST(SingleInstanceMinimisedE2E, AMinimisedFirstCopyIsRestored) {
     Window saver = 0;
     ASSERT_TRUE(x11test::WaitUntil(
         [&] {
-            auto windows = e2e::ViewableProgramWindows(probe.display(), first.pid());
+            auto windows = e2e::ViewableWindowsOf(probe.display(), first.pid());
             if (!windows.empty()) saver = windows.front();
             return saver != 0;
         },

@@ -2,19 +2,11 @@
 
 #include "tests/x11/x_session.h"
 
-#include <X11/Xatom.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
-
-extern char** environ;
 
 namespace winetest {
 namespace {
@@ -62,124 +54,23 @@ void WineSession::endServer() const {
                    " wineserver -w >/dev/null 2>&1");
 }
 
-WineProcess::WineProcess(const WineSession& session, const std::filesystem::path& program,
-                         std::vector<std::string> arguments) {
-    std::string pattern = "/tmp/velorin-wine-output-XXXXXX";
-    const int output = mkstemp(pattern.data());
-    if (output < 0) throw std::runtime_error("cannot make a file for the program's output");
-    outputFile_ = pattern;
-
-    std::vector<std::string> environment;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        const bool replaced =
-            entry.rfind("WINEPREFIX=", 0) == 0 || entry.rfind("WINEARCH=", 0) == 0 ||
-            entry.rfind("WINEDEBUG=", 0) == 0 || entry.rfind("WINEDLLOVERRIDES=", 0) == 0;
-        if (!replaced) environment.push_back(entry);
-    }
-    environment.push_back("WINEPREFIX=" + session.prefix().string());
-    environment.push_back("WINEARCH=win32");
-    environment.push_back("WINEDEBUG=-all");
-    environment.push_back(
-        "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d"); // as wine-run.sh
-    std::vector<char*> envp;
-    for (auto& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
-    arguments.insert(arguments.begin(), {"wine", program.string()});
-    std::vector<char*> argv;
-    for (auto& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
-    const int failed = posix_spawnp(&pid_, "wine", &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(output);
-    if (failed) throw std::runtime_error("cannot start wine (apt-get install wine wine32:i386)");
-}
-
-WineProcess::~WineProcess() {
-    if (running()) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
-    std::error_code ignored;
-    std::filesystem::remove(outputFile_, ignored);
-}
-
-bool WineProcess::running() {
-    if (exitCode_ || pid_ <= 0) return false;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == 0) return true;
-    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return false;
-}
-
-std::optional<int> WineProcess::waitForExit(int timeoutMs) {
-    x11test::WaitUntil([&] { return !running(); }, timeoutMs);
-    return exitCode_;
-}
-
-std::string WineProcess::output() const {
-    std::ifstream in(outputFile_);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 namespace {
 
-// Windows come and go while the tests look: an error about one that vanished is no failure.
-int IgnoreErrors(Display*, XErrorEvent*) {
-    return 0;
-}
-
-long PidOf(Display* display, Window window) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    long pid = -1;
-    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False,
-                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
-        data && count == 1)
-        pid = *reinterpret_cast<long*>(data);
-    if (data) XFree(data);
-    return pid;
-}
-
-// The root's children and, below a window manager's frames, the clients inside them.
-void Collect(Display* display, Window window, int depth, pid_t pid, std::vector<Window>& out) {
-    Window root = None;
-    Window parent = None;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return;
-    for (unsigned i = 0; i < count; ++i) {
-        XWindowAttributes attributes{};
-        if (PidOf(display, children[i]) == pid) {
-            if (XGetWindowAttributes(display, children[i], &attributes) &&
-                attributes.map_state == IsViewable && attributes.width > 1 && attributes.height > 1)
-                out.push_back(children[i]);
-        } else if (depth < 2) {
-            Collect(display, children[i], depth + 1, pid, out);
-        }
-    }
-    if (children) XFree(children);
+std::vector<std::string> WineCommand(const std::filesystem::path& program,
+                                     std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"wine", program.string()});
+    return arguments;
 }
 
 } // namespace
 
-std::vector<Window> ViewableWindowsOf(Display* display, pid_t pid) {
-    XSetErrorHandler(IgnoreErrors);
-    std::vector<Window> windows;
-    Collect(display, DefaultRootWindow(display), 0, pid, windows);
-    return windows;
-}
+WineProcess::WineProcess(const WineSession& session, const std::filesystem::path& program,
+                         std::vector<std::string> arguments)
+    : e2e::ChildProcess(WineCommand(program, std::move(arguments)),
+                        {{"WINEPREFIX", session.prefix().string()},
+                         {"WINEARCH", "win32"},
+                         {"WINEDEBUG", "-all"},
+                         // as cmake/wine-run.sh
+                         {"WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d"}}) {}
 
 } // namespace winetest

@@ -1,12 +1,10 @@
 #pragma once
 // The Wine side of the suite: where the Windows build is, the one prefix every case runs in,
 // and the programs of the Windows build as real processes in it.
-#include <X11/Xlib.h>
+#include "tests/e2e/child_process.h"
 
 #include <filesystem>
-#include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace winetest {
@@ -40,28 +38,12 @@ private:
 // `wine PROGRAM ARGUMENT...` in the session's prefix. Wine's loader becomes the Windows
 // process, so pid() is the program's own (its windows carry it as _NET_WM_PID) and the exit
 // code is the program's.
-class WineProcess {
+class WineProcess : public e2e::ChildProcess {
 public:
     WineProcess(const WineSession& session, const std::filesystem::path& program,
                 std::vector<std::string> arguments);
-    ~WineProcess(); // kills it if it still runs
-    WineProcess(const WineProcess&) = delete;
-    WineProcess& operator=(const WineProcess&) = delete;
-
-    pid_t pid() const { return pid_; }
-    // The exit code once it ended within timeoutMs; nothing while it still runs.
-    std::optional<int> waitForExit(int timeoutMs);
-    bool running();
-    // What it printed so far, standard output and error together.
-    std::string output() const;
-
-private:
-    pid_t pid_ = -1;
-    std::optional<int> exitCode_;
-    std::filesystem::path outputFile_;
 };
 
-// The viewable top-level windows of process pid, larger than Wine's 1x1 helper windows.
-std::vector<Window> ViewableWindowsOf(Display* display, pid_t pid);
+using e2e::ViewableWindowsOf;
 
 } // namespace winetest
