@@ -32,25 +32,77 @@ constexpr const char* Tick[] = {
 
 } // namespace
 
-// ---- TButton ----
+// ---- TButtonControl ----
 
-TButton::TButton(TForm* form, TControl* parent) : TControl(form, parent) {}
-
-void TButton::SetCaption(const std::string& caption) {
+void TButtonControl::SetCaption(const std::string& caption) {
     caption_ = caption;
     Invalidate();
 }
+
+char TButtonControl::Accelerator() const {
+    return AcceleratorOf(caption_);
+}
+
+bool TButtonControl::over(std::int32_t x, std::int32_t y) const {
+    return x >= 0 && y >= 0 && x < Width && y < Height;
+}
+
+void TButtonControl::MouseDown(TMouseButton button, std::int32_t, std::int32_t) {
+    if (button != TMouseButton::mbLeft) return;
+    mouseHeld_ = true;
+    mouseOver_ = true;
+    Invalidate();
+}
+
+void TButtonControl::MouseMove(std::int32_t x, std::int32_t y) {
+    if (!mouseHeld_ || over(x, y) == mouseOver_) return;
+    mouseOver_ = !mouseOver_;
+    Invalidate();
+}
+
+void TButtonControl::MouseUp(TMouseButton button, std::int32_t x, std::int32_t y) {
+    if (button != TMouseButton::mbLeft || !mouseHeld_) return;
+    mouseHeld_ = false;
+    Invalidate();
+    if (over(x, y)) Press();
+}
+
+bool TButtonControl::KeyDown(std::uint32_t key, std::uint32_t) {
+    if (key != port::vk::Space) return false;
+    if (!spaceHeld_) {
+        spaceHeld_ = true;
+        Invalidate();
+    }
+    return true;
+}
+
+bool TButtonControl::KeyUp(std::uint32_t key, std::uint32_t) {
+    if (key != port::vk::Space || !spaceHeld_) return false;
+    spaceHeld_ = false;
+    Invalidate();
+    Press();
+    return true;
+}
+
+void TButtonControl::FocusChanged() {
+    if (!Focused()) spaceHeld_ = false;
+    Invalidate();
+}
+
+// ---- TButton ----
+
+TButton::TButton(TForm* form, TControl* parent) : TButtonControl(form, parent) {}
 
 void TButton::Click() {
     if (OnClick) OnClick(this);
 }
 
-char TButton::Accelerator() const {
-    return AcceleratorOf(caption_);
-}
-
-bool TButton::over(std::int32_t x, std::int32_t y) const {
-    return x >= 0 && y >= 0 && x < Width && y < Height;
+bool TButton::KeyDown(std::uint32_t key, std::uint32_t modifiers) {
+    if (key == port::vk::Return) {
+        Click();
+        return true;
+    }
+    return TButtonControl::KeyDown(key, modifiers);
 }
 
 void TButton::Paint(TCanvas& canvas) {
@@ -76,57 +128,9 @@ void TButton::Paint(TCanvas& canvas) {
 
 void TButton::PaintFace(TCanvas& canvas, const port::Rect& face) {
     if (!Enabled()) canvas.Font.Color = clGray;
-    const port::Size size = CaptionExtent(canvas, caption_);
+    const port::Size size = CaptionExtent(canvas, Caption());
     DrawCaption(canvas, face.left + (face.width() - size.width) / 2,
-                face.top + (face.height() - size.height) / 2, caption_);
-}
-
-void TButton::MouseDown(TMouseButton button, std::int32_t, std::int32_t) {
-    if (button != TMouseButton::mbLeft) return;
-    mouseHeld_ = true;
-    mouseOver_ = true;
-    Invalidate();
-}
-
-void TButton::MouseMove(std::int32_t x, std::int32_t y) {
-    if (!mouseHeld_ || over(x, y) == mouseOver_) return;
-    mouseOver_ = !mouseOver_;
-    Invalidate();
-}
-
-void TButton::MouseUp(TMouseButton button, std::int32_t x, std::int32_t y) {
-    if (button != TMouseButton::mbLeft || !mouseHeld_) return;
-    mouseHeld_ = false;
-    Invalidate();
-    if (over(x, y)) Click();
-}
-
-bool TButton::KeyDown(std::uint32_t key, std::uint32_t) {
-    if (key == port::vk::Space) {
-        if (!spaceHeld_) {
-            spaceHeld_ = true;
-            Invalidate();
-        }
-        return true;
-    }
-    if (key == port::vk::Return) {
-        Click();
-        return true;
-    }
-    return false;
-}
-
-bool TButton::KeyUp(std::uint32_t key, std::uint32_t) {
-    if (key != port::vk::Space || !spaceHeld_) return false;
-    spaceHeld_ = false;
-    Invalidate();
-    Click();
-    return true;
-}
-
-void TButton::FocusChanged() {
-    if (!Focused()) spaceHeld_ = false;
-    Invalidate();
+                face.top + (face.height() - size.height) / 2, Caption());
 }
 
 // ---- TEdit ----
@@ -150,12 +154,7 @@ void TEdit::Paint(TCanvas& canvas) {
 
 // ---- TCheckBox ----
 
-TCheckBox::TCheckBox(TForm* form, TControl* parent) : TControl(form, parent) {}
-
-void TCheckBox::SetCaption(const std::string& caption) {
-    caption_ = caption;
-    Invalidate();
-}
+TCheckBox::TCheckBox(TForm* form, TControl* parent) : TButtonControl(form, parent) {}
 
 void TCheckBox::SetChecked(bool checked) {
     if (checked == checked_) return;
@@ -163,17 +162,9 @@ void TCheckBox::SetChecked(bool checked) {
     Invalidate();
 }
 
-char TCheckBox::Accelerator() const {
-    return AcceleratorOf(caption_);
-}
-
-void TCheckBox::Toggle() {
+void TCheckBox::Press() {
     SetChecked(!checked_);
     if (OnClick) OnClick(this);
-}
-
-bool TCheckBox::over(std::int32_t x, std::int32_t y) const {
-    return x >= 0 && y >= 0 && x < Width && y < Height;
 }
 
 void TCheckBox::Paint(TCanvas& canvas) {
@@ -183,8 +174,7 @@ void TCheckBox::Paint(TCanvas& canvas) {
     const std::int32_t boxTop = (Height - CheckBoxSize) / 2;
     const port::Rect inside = SunkenEdge(canvas, {0, boxTop, CheckBoxSize, boxTop + CheckBoxSize});
     // A box being pressed shows the face colour until it is let go.
-    const bool pushed = (mouseHeld_ && mouseOver_) || spaceHeld_;
-    canvas.Brush.Color = pushed || !Enabled() ? clBtnFace : clWhite;
+    canvas.Brush.Color = Pressed() || !Enabled() ? clBtnFace : clWhite;
     canvas.FillRect(inside);
     if (checked_) {
         const TColor ink = Enabled() ? clBlack : clGray;
@@ -196,57 +186,16 @@ void TCheckBox::Paint(TCanvas& canvas) {
 
     canvas.Font = Font;
     if (!Enabled()) canvas.Font.Color = clGray;
-    const port::Size size = CaptionExtent(canvas, caption_);
+    const port::Size size = CaptionExtent(canvas, Caption());
     const std::int32_t textLeft = CheckBoxSize + CheckBoxCaptionGap;
     const std::int32_t textTop = (Height - size.height) / 2;
-    DrawCaption(canvas, textLeft, textTop, caption_);
+    DrawCaption(canvas, textLeft, textTop, Caption());
     if (Focused()) {
         const port::Rect around{textLeft - 1, std::max(textTop - 1, 0),
                                 std::min(textLeft + size.width + 1, Width),
                                 std::min(textTop + size.height + 1, Height)};
         DottedFocusRect(canvas, around, FocusColourOn(Color));
     }
-}
-
-void TCheckBox::MouseDown(TMouseButton button, std::int32_t, std::int32_t) {
-    if (button != TMouseButton::mbLeft) return;
-    mouseHeld_ = true;
-    mouseOver_ = true;
-    Invalidate();
-}
-
-void TCheckBox::MouseMove(std::int32_t x, std::int32_t y) {
-    if (!mouseHeld_ || over(x, y) == mouseOver_) return;
-    mouseOver_ = !mouseOver_;
-    Invalidate();
-}
-
-void TCheckBox::MouseUp(TMouseButton button, std::int32_t x, std::int32_t y) {
-    if (button != TMouseButton::mbLeft || !mouseHeld_) return;
-    mouseHeld_ = false;
-    Invalidate();
-    if (over(x, y)) Toggle();
-}
-
-bool TCheckBox::KeyDown(std::uint32_t key, std::uint32_t) {
-    if (key != port::vk::Space) return false;
-    if (!spaceHeld_) {
-        spaceHeld_ = true;
-        Invalidate();
-    }
-    return true;
-}
-
-bool TCheckBox::KeyUp(std::uint32_t key, std::uint32_t) {
-    if (key != port::vk::Space || !spaceHeld_) return false;
-    spaceHeld_ = false;
-    Toggle();
-    return true;
-}
-
-void TCheckBox::FocusChanged() {
-    if (!Focused()) spaceHeld_ = false;
-    Invalidate();
 }
 
 // ---- TGroupBox ----
