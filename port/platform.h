@@ -70,7 +70,7 @@ public:
     virtual int showCursor(bool show) = 0;
 
     // Top-level windows. A window belongs to the proc it was created with until destroyed.
-    virtual WindowId createWindow(const WindowSpec& spec, WindowProc& proc) = 0;
+    virtual WindowId createWindow(const WindowSpec& request, WindowProc& proc) = 0;
     virtual void destroyWindow(WindowId window) = 0;
     virtual void showWindow(WindowId window, ShowCommand command) = 0;
     virtual void setWindowBounds(WindowId window, const Rect& bounds) = 0;

@@ -69,13 +69,13 @@ void HeadlessPlatform::setScreenSize(Size size) {
     screen_ = CheckedSize(size.width, size.height);
 }
 
-WindowId HeadlessPlatform::createWindow(const WindowSpec& spec, WindowProc& proc) {
+WindowId HeadlessPlatform::createWindow(const WindowSpec& request, WindowProc& proc) {
     WindowRecord record;
-    record.clientSize = CheckedSize(spec.clientSize.width, spec.clientSize.height);
+    record.clientSize = CheckedSize(request.clientSize.width, request.clientSize.height);
     record.id = newWindowId();
-    record.kind = spec.kind;
-    record.caption = spec.caption;
-    record.position = spec.position;
+    record.kind = request.kind;
+    record.caption = request.caption;
+    record.position = request.position;
     record.proc = &proc;
     record.surface = Image(record.clientSize.width, record.clientSize.height);
     raise(record);

@@ -41,24 +41,25 @@ void LetOwnerComeForward(HWND window) {
 
 } // namespace
 
-WindowId Win32Platform::createWindow(const WindowSpec& spec, WindowProc& proc) {
+WindowId Win32Platform::createWindow(const WindowSpec& request, WindowProc& proc) {
     auto record = std::make_unique<WindowRecord>();
     record->owner = impl_.get();
     record->proc = &proc;
-    record->kind = spec.kind;
-    const WindowStyle style = StyleOf(spec.kind);
+    record->kind = request.kind;
+    const WindowStyle style = StyleOf(request.kind);
 
-    Rect bounds{spec.position.x, spec.position.y, spec.position.x + spec.clientSize.width,
-                spec.position.y + spec.clientSize.height};
-    if (spec.kind == WindowKind::Application) bounds = {};
-    if (spec.kind == WindowKind::Dialog) {
-        RECT frame{0, 0, spec.clientSize.width, spec.clientSize.height};
+    Rect bounds{request.position.x, request.position.y,
+                request.position.x + request.clientSize.width,
+                request.position.y + request.clientSize.height};
+    if (request.kind == WindowKind::Application) bounds = {};
+    if (request.kind == WindowKind::Dialog) {
+        RECT frame{0, 0, request.clientSize.width, request.clientSize.height};
         AdjustWindowRectEx(&frame, style.style, FALSE, style.extended);
         bounds.right = bounds.left + (frame.right - frame.left);
         bounds.bottom = bounds.top + (frame.bottom - frame.top);
     }
 
-    const std::string caption(spec.caption);
+    const std::string caption(request.caption);
     // Created hidden, whatever the kind: the program shows a window when it is ready.
     const HWND window = CreateWindowExA(
         style.extended, WindowClassName, caption.c_str(), style.style, bounds.left, bounds.top,

@@ -93,13 +93,13 @@ OwnWindow* X11Platform::Impl::own(WindowId window) {
     return found == windows.end() ? nullptr : &found->second;
 }
 
-Window X11Platform::Impl::createNative(const WindowSpec& spec, const WindowOptions& options) {
+Window X11Platform::Impl::createNative(const WindowSpec& request, const WindowOptions& options) {
     const bool managed = x.windowManagerRunning();
-    Point position = spec.position;
-    Size size = spec.clientSize;
-    if (spec.kind == WindowKind::Application) {
+    Point position = request.position;
+    Size size = request.clientSize;
+    if (request.kind == WindowKind::Application) {
         size = {1, 1};
-    } else if (spec.kind == WindowKind::Borderless && (size.width < 1 || size.height < 1)) {
+    } else if (request.kind == WindowKind::Borderless && (size.width < 1 || size.height < 1)) {
         position = {0, 0};
         size = x.screenSize();
     }
@@ -108,10 +108,10 @@ Window X11Platform::Impl::createNative(const WindowSpec& spec, const WindowOptio
     attributes.background_pixel = BlackPixel(display(), x.screen());
     attributes.border_pixel = BlackPixel(display(), x.screen());
     attributes.event_mask = StructureNotifyMask;
-    if (spec.kind != WindowKind::Application) attributes.event_mask |= ExposureMask | InputMask;
+    if (request.kind != WindowKind::Application) attributes.event_mask |= ExposureMask | InputMask;
     // Without a window manager nothing would keep these above the rest or cover the screen.
     attributes.override_redirect =
-        !managed && (spec.kind == WindowKind::Borderless || options.modal) ? True : False;
+        !managed && (request.kind == WindowKind::Borderless || options.modal) ? True : False;
     if (cursorHidden()) attributes.cursor = hiddenCursor();
     const unsigned long mask = CWBackPixel | CWBorderPixel | CWEventMask | CWOverrideRedirect |
                                (cursorHidden() ? CWCursor : 0);
@@ -120,15 +120,15 @@ Window X11Platform::Impl::createNative(const WindowSpec& spec, const WindowOptio
         0, CopyFromParent, InputOutput, CopyFromParent, mask, &attributes);
 
     SetIdentity(x, window);
-    x.setCaption(window, spec.caption);
-    SetSizeHints(display(), window, spec.kind, position, size);
-    SetDecorations(x, window, spec.kind);
+    x.setCaption(window, request.caption);
+    SetSizeHints(display(), window, request.kind, position, size);
+    SetDecorations(x, window, request.kind);
     if (options.transientFor != None) XSetTransientForHint(display(), window, options.transientFor);
 
     OwnWindow& record = windows[window];
-    record.kind = spec.kind;
-    record.size = spec.kind == WindowKind::Application ? Size{} : size;
-    record.fullScreen = spec.kind == WindowKind::Borderless;
+    record.kind = request.kind;
+    record.size = request.kind == WindowKind::Application ? Size{} : size;
+    record.fullScreen = request.kind == WindowKind::Borderless;
     record.modal = options.modal;
     writeWindowState(window, record);
     return window;
@@ -150,8 +150,8 @@ void X11Platform::Impl::writeWindowState(Window window, const OwnWindow& record)
     }
 }
 
-WindowId X11Platform::createWindow(const WindowSpec& spec, WindowProc& proc) {
-    const Window window = impl_->createNative(spec, {});
+WindowId X11Platform::createWindow(const WindowSpec& request, WindowProc& proc) {
+    const Window window = impl_->createNative(request, {});
     impl_->windows[window].proc = &proc;
     XFlush(impl_->display());
     return window;

@@ -67,7 +67,7 @@ struct X11Platform::Impl {
     OwnWindow* own(WindowId window);
 
     // window.cpp
-    Window createNative(const WindowSpec& spec, const WindowOptions& options);
+    Window createNative(const WindowSpec& request, const WindowOptions& options);
     void writeWindowState(Window window, const OwnWindow& record);
     void mapAndActivate(Window window);
     void activate(Window window);

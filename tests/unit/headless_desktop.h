@@ -41,9 +41,9 @@ inline Message To(WindowId window, std::uint32_t message, std::uint32_t key = 0)
 }
 
 inline port::WindowSpec SizedSpec(port::Size clientSize) {
-    port::WindowSpec spec;
-    spec.clientSize = clientSize;
-    return spec;
+    port::WindowSpec request;
+    request.clientSize = clientSize;
+    return request;
 }
 
 inline Seen SeenOf(const Message& message) {

@@ -35,7 +35,8 @@ struct ShownDialog {
     WindowId window = 0;
 
     ShownDialog() {
-        window = platform.createWindow(Spec(WindowKind::Dialog, {100, 100}, {160, 120}), proc);
+        window =
+            platform.createWindow(WindowRequest(WindowKind::Dialog, {100, 100}, {160, 120}), proc);
         platform.showWindow(window, port::ShowCommand::Show);
         Drain(platform);
         proc.received.clear();
@@ -192,9 +193,9 @@ TEST(Win32MessageBox, OtherWindowsWaitAndLoseNothing) {
     Win32Platform platform;
     RecordingProc ownerProc, otherProc;
     const WindowId owner =
-        platform.createWindow(Spec(WindowKind::Dialog, {100, 100}, {160, 120}), ownerProc);
+        platform.createWindow(WindowRequest(WindowKind::Dialog, {100, 100}, {160, 120}), ownerProc);
     const WindowId other =
-        platform.createWindow(Spec(WindowKind::Dialog, {300, 100}, {160, 120}), otherProc);
+        platform.createWindow(WindowRequest(WindowKind::Dialog, {300, 100}, {160, 120}), otherProc);
     platform.showWindow(other, port::ShowCommand::Show);
     platform.showWindow(owner, port::ShowCommand::Show);
     Drain(platform);

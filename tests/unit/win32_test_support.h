@@ -72,14 +72,14 @@ inline std::string UniqueCaption(const std::string& stem) {
            std::to_string(GetTickCount());
 }
 
-inline port::WindowSpec Spec(port::WindowKind kind, port::Point position, port::Size clientSize,
-                             std::string caption = "Velorin test") {
-    port::WindowSpec spec;
-    spec.kind = kind;
-    spec.caption = std::move(caption);
-    spec.position = position;
-    spec.clientSize = clientSize;
-    return spec;
+inline port::WindowSpec WindowRequest(port::WindowKind kind, port::Point position,
+                                      port::Size clientSize, std::string caption = "Velorin test") {
+    port::WindowSpec request;
+    request.kind = kind;
+    request.caption = std::move(caption);
+    request.position = position;
+    request.clientSize = clientSize;
+    return request;
 }
 
 } // namespace win32_test
