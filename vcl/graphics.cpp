@@ -81,8 +81,7 @@ void TCanvas::CopyRect(const port::Rect& dest, const TCanvas& source,
     columns.resize(static_cast<std::size_t>(n));
     std::int32_t firstInside = n, lastInside = 0;
     for (std::int32_t i = 0; i < n; ++i) {
-        const std::int32_t sx =
-            sw == dw ? srcLeft + (area.left - to.left) + i : sourceColumn(area.left - to.left + i);
+        const std::int32_t sx = sourceColumn(area.left - to.left + i); // identity when 1:1
         columns[static_cast<std::size_t>(i)] = sx;
         if (src && sx >= 0 && sx < src->width) {
             firstInside = std::min(firstInside, i);
@@ -96,7 +95,7 @@ void TCanvas::CopyRect(const port::Rect& dest, const TCanvas& source,
     std::int32_t previousSourceRow = INT32_MIN;
     for (std::int32_t y = area.top; y < area.bottom; ++y) {
         std::uint32_t* out = target_->row(y) + area.left;
-        const std::int32_t sy = sh == dh ? srcTop + (y - to.top) : sourceRow(y - to.top);
+        const std::int32_t sy = sourceRow(y - to.top);
         if (sy == previousSourceRow) { // a magnified row repeats the one above it
             std::memcpy(out, out - target_->width,
                         sizeof(std::uint32_t) * static_cast<std::size_t>(n));
@@ -109,7 +108,9 @@ void TCanvas::CopyRect(const port::Rect& dest, const TCanvas& source,
         }
         const std::uint32_t* in = src->row(sy);
         std::fill_n(out, firstInside, clBlack);
-        if (oneToOne)
+        if (lastInside == firstInside) {
+            // nothing of this row lies inside the source
+        } else if (oneToOne)
             std::memcpy(out + firstInside, in + column[firstInside],
                         sizeof(std::uint32_t) * static_cast<std::size_t>(lastInside - firstInside));
         else
