@@ -1,11 +1,11 @@
 #include "app/program.h"
 
-#include "app/single_instance.h"
+#include "saver/single_instance.h"
 #include "core/random.h"
 #include "saver/saver_form.h"
 #include "settings/config_form.h"
 #include "settings/contact_form.h"
-#include "settings/settings.h"
+#include "core/settings.h"
 #include "starfield/starfield.h"
 #include "vcl/application.h"
 

@@ -1,6 +1,6 @@
 #include "saver/frame_geometry.h"
 #include "saver/saver_form.h"
-#include "settings/settings.h"
+#include "core/settings.h"
 #include "starfield/starfield.h"
 
 // One frame, whenever the application is idle: backdrop, stars, present, turn.

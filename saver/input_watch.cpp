@@ -1,5 +1,5 @@
 #include "saver/saver_form.h"
-#include "settings/settings.h"
+#include "core/settings.h"
 #include "vcl/exception.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "saver/frame_geometry.h"
 #include "settings/config_form.h"
 #include "settings/load_settings.h"
-#include "settings/settings.h"
+#include "core/settings.h"
 #include "starfield/starfield.h"
 #include "vcl/exception.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/single_instance.h"
+#include "saver/single_instance.h"
 #include "port/geometry.h"
 #include "vcl/application.h"
 #include "vcl/extctrls.h"

@@ -5,7 +5,7 @@
 #include "port/platform.h"
 #include "settings/contact_form.h"
 #include "settings/load_settings.h"
-#include "settings/settings.h"
+#include "core/settings.h"
 #include "vcl/application.h"
 #include "vcl/exception.h"
 #include "vcl/inifiles.h"

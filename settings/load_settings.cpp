@@ -1,6 +1,6 @@
 #include "settings/load_settings.h"
 
-#include "settings/settings.h"
+#include "core/settings.h"
 #include "vcl/exception.h"
 #include "vcl/inifiles.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "core/timeofday.h"
-#include "settings/settings.h"
+#include "core/settings.h"
 #include "starfield/real40.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 #include "core/random.h"
 #include "port/headless/headless_platform.h"
 #include "saver/saver_form.h"
-#include "settings/settings.h"
+#include "core/settings.h"
 #include "starfield/starfield.h"
 #include "tests/headless/saver_fixture.h"
 #include "vcl/application.h"

@@ -1,4 +1,4 @@
-#include "app/single_instance.h"
+#include "saver/single_instance.h"
 
 #include "vcl/application.h"
 

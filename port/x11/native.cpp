@@ -1,0 +1,10 @@
+#include "port/native.h"
+#include "port/x11/x11_platform.h"
+
+namespace port {
+
+std::unique_ptr<Platform> CreateNativePlatform(std::vector<std::string> arguments) {
+    return std::make_unique<X11Platform>(std::move(arguments));
+}
+
+} // namespace port

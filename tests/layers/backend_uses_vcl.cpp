@@ -1,0 +1,2 @@
+// A backend uses only its system and core/.
+#include "vcl/forms.h"

@@ -1,0 +1,2 @@
+// core/ uses nothing above it.
+#include "port/platform.h"

@@ -1,0 +1,2 @@
+// The program never sees a backend's internals.
+#include "port/x11/x11_impl.h"

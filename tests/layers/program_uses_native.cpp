@@ -1,0 +1,2 @@
+// Only the entry points pick the backend.
+#include "port/native.h"

@@ -1,0 +1,2 @@
+// saver/ lies below the mode dispatch.
+#include "app/program.h"

@@ -1,0 +1,2 @@
+// settings/ lies below the saver.
+#include "saver/saver_form.h"

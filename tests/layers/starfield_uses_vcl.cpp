@@ -1,0 +1,2 @@
+// The engine knows nothing of windows.
+#include "vcl/forms.h"

@@ -1,0 +1,2 @@
+// The class library knows nothing of the program.
+#include "settings/config_form.h"
