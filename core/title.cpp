@@ -32,7 +32,9 @@ std::string ApplicationTitle(std::string_view programPath, const TitleSteps& ste
     if (lastSeparator != std::string::npos) name.remove_prefix(lastSeparator + 1);
     name = name.substr(0, name.find('.'));
     if (name.empty()) return {};
-    return std::string(name.substr(0, 1)) + steps.lowerCase(name.substr(1));
+    std::string title(name.substr(0, 1));
+    title += steps.lowerCase(name.substr(1));
+    return title;
 }
 
 } // namespace core

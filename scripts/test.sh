@@ -21,3 +21,12 @@ ctest --preset linux -j "$jobs"
 if [ "$windows" = yes ]; then
     ctest --preset win32
 fi
+
+# A packager's plain builds, Release with each compiler and no tests, held to no warnings here.
+for compiler in g++ clang++; do
+    command -v "$compiler" >/dev/null || continue
+    dir=build/release-$compiler
+    CXX=$compiler cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+        -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+    cmake --build "$dir" -j "$jobs"
+done
