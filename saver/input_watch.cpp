@@ -24,8 +24,8 @@ void TForm1::Timer1Timer(vcl::TControl*) {
     FrameCount = 0;
 }
 
-void TForm1::WatchInput(port::Message& message, bool& handled) {
-    if (message.message == port::msg::KeyDown && !handled) QuitSaver();
+void TForm1::WatchInput(port::Message& message, bool&) {
+    if (message.message == port::msg::KeyDown) QuitSaver();
     if (message.message == port::msg::LButtonDown || message.message == port::msg::RButtonDown)
         QuitSaver();
     const port::Point cursor = port::Current().cursorPos();

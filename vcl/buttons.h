@@ -9,7 +9,6 @@ namespace vcl {
 class TBitBtn : public TButton {
 public:
     TBitBtn(TForm* form, TControl* parent = nullptr);
-    const port::Image& Glyph() const { return glyph_; }
     void SetGlyph(const port::Image& glyph);
 
 protected:
