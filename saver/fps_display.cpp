@@ -1,7 +1,7 @@
 #include "saver/saver_form.h"
 
 #include "core/settings.h"
-#include "vcl/exception.h"
+#include "vcl/sysutils.h"
 
 // Once a second: the frames drawn since the last tick, in the label of the windowed layout or
 // into the backdrop of the full-screen one, which the next frame's copy carries on screen.
