@@ -8,7 +8,7 @@ namespace vcl {
 // its transparent colour, through which the button face shows.
 class TBitBtn : public TButton {
 public:
-    TBitBtn(TForm* form, TControl* parent = nullptr);
+    explicit TBitBtn(TForm* form, TControl* parent = nullptr);
     void SetGlyph(const port::Image& glyph);
 
 protected:
