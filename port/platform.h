@@ -19,7 +19,7 @@ enum class WindowKind {
     Dialog,      // fixed-size frame with a caption and a close box, no minimise or maximise box
 };
 
-struct WindowSpec {
+struct WindowRequest {
     WindowKind kind = WindowKind::Dialog;
     std::string caption{};
     Point position{};  // top-left of the whole window on the screen
@@ -70,7 +70,7 @@ public:
     virtual int showCursor(bool show) = 0;
 
     // Top-level windows. A window belongs to the proc it was created with until destroyed.
-    virtual WindowId createWindow(const WindowSpec& request, WindowProc& proc) = 0;
+    virtual WindowId createWindow(const WindowRequest& request, WindowProc& proc) = 0;
     virtual void destroyWindow(WindowId window) = 0;
     virtual void showWindow(WindowId window, ShowCommand command) = 0;
     virtual void setWindowBounds(WindowId window, const Rect& bounds) = 0;

@@ -7,8 +7,8 @@
 #include "settings/load_settings.h"
 #include "core/settings.h"
 #include "vcl/application.h"
-#include "vcl/exception.h"
 #include "vcl/inifiles.h"
+#include "vcl/sysutils.h"
 
 #include <cstdint>
 #include <string>

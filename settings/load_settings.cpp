@@ -1,8 +1,8 @@
 #include "settings/load_settings.h"
 
 #include "core/settings.h"
-#include "vcl/exception.h"
 #include "vcl/inifiles.h"
+#include "vcl/sysutils.h"
 
 #include <string>
 

@@ -27,14 +27,11 @@ public:
     // Builds a form: sets the reference, constructs it from its description, runs its creation
     // handler (failures there get the standard error report), shows it when its description
     // says so, and makes it the main form when it is the first to complete.
+    // A construction that fails leaves the reference none: it is assigned only once the form
+    // stands, before its creation handler, the first code that may read it.
     template <class T> void CreateForm(T*& reference) {
         reference = nullptr;
-        try {
-            reference = new T(this);
-        } catch (...) {
-            reference = nullptr;
-            throw;
-        }
+        reference = new T(this);
         completeCreation(reference);
     }
 

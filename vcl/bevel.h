@@ -11,7 +11,7 @@ enum class TBevelStyle { bsLowered, bsRaised };
 // right ones, one pixel each; a raised one the other way round.
 class TBevel : public TControl {
 public:
-    TBevel(TForm* form, TControl* parent = nullptr);
+    explicit TBevel(TForm* form, TControl* parent = nullptr);
     TBevelShape Shape = TBevelShape::bsBox;
     TBevelStyle Style = TBevelStyle::bsLowered;
     void Paint(TCanvas& canvas) override;

@@ -8,8 +8,7 @@ namespace vcl {
 // its transparent colour, through which the button face shows.
 class TBitBtn : public TButton {
 public:
-    TBitBtn(TForm* form, TControl* parent = nullptr);
-    const port::Image& Glyph() const { return glyph_; }
+    explicit TBitBtn(TForm* form, TControl* parent = nullptr);
     void SetGlyph(const port::Image& glyph);
 
 protected:

@@ -59,8 +59,6 @@ public:
     // The accelerator was pressed or the control is activated by the keyboard.
     virtual void Activate() {}
     virtual void FocusChanged() { Invalidate(); }
-    // A timer of this control fired (timers a control starts through its form).
-    virtual void TimerTick(std::uint32_t) {}
 
 private:
     TForm* form_;

@@ -1,5 +1,4 @@
 #pragma once
-#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -17,9 +16,5 @@ public:
     using Exception::Exception;
     const char* ClassName() const override { return "EConvertError"; }
 };
-
-// Text to whole number by the library's rule; throws EConvertError with the user's message.
-std::int32_t StrToInt(const std::string& text);
-std::string IntToStr(std::int32_t value);
 
 } // namespace vcl

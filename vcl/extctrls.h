@@ -13,7 +13,7 @@ namespace vcl {
 // control's size, the first time something draws on it, and every drawing repaints its area.
 class TImage : public TControl {
 public:
-    TImage(TForm* form, TControl* parent = nullptr);
+    explicit TImage(TForm* form, TControl* parent = nullptr);
     TCanvas& Canvas();
     bool HasPicture() const { return picture_ != nullptr; }
     TBitmap& Picture();
@@ -27,7 +27,7 @@ private:
 // Text on the form; it sizes itself to its caption.
 class TLabel : public TControl {
 public:
-    TLabel(TForm* form, TControl* parent = nullptr);
+    explicit TLabel(TForm* form, TControl* parent = nullptr);
     const std::string& Caption() const { return caption_; }
     void SetCaption(const std::string& caption);
     TFont Font;

@@ -1,4 +1,14 @@
 #pragma once
+// The class library, by header (this one is where a newcomer starts):
+//   application.h  TApplication and Guarded, the message loop and the two error reports
+//   forms.h        TForm, TFormDescription
+//   controls.h     TControl                    component.h  TComponent
+//   graphics.h     TCanvas, TBitmap, TFont, TBrush, TPen and the colours
+//   stdctrls.h     TButton, TCheckBox, TEdit, TGroupBox and their base TButtonControl
+//   extctrls.h     TImage, TLabel, TTimer      buttons.h    TBitBtn
+//   spin.h         TSpinButton                 bevel.h      TBevel
+//   inifiles.h     TIniFile                    exception.h  Exception, EConvertError
+//   sysutils.h     StrToInt, IntToStr          edges.h, captions.h: drawing the controls share
 #include "port/platform.h"
 #include "vcl/controls.h"
 #include "vcl/graphics.h"

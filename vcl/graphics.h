@@ -74,7 +74,6 @@ public:
     void SetWindow(TForm* window) { window_ = window; }
     // Called with the changed rectangle (in this canvas's coordinates) after each drawing.
     std::function<void(const port::Rect&)> OnChange;
-    port::Image* Target() const { return target_; }
 
 private:
     void changed(const port::Rect& rect);

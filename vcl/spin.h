@@ -13,7 +13,7 @@ namespace vcl {
 // a click shorter than that steps once, at the release. It takes no keyboard focus.
 class TSpinButton : public TControl {
 public:
-    TSpinButton(TForm* form, TControl* parent = nullptr);
+    explicit TSpinButton(TForm* form, TControl* parent = nullptr);
     ~TSpinButton() override;
 
     static constexpr std::uint32_t InitialRepeatMs = 400;

@@ -45,7 +45,7 @@ private:
 // A push button: it clicks once per press, and on Enter while focused.
 class TButton : public TButtonControl {
 public:
-    TButton(TForm* form, TControl* parent = nullptr);
+    explicit TButton(TForm* form, TControl* parent = nullptr);
 
     TNotifyEvent OnClick;
     void Click();
@@ -62,7 +62,7 @@ protected:
 // A one-line text field. Only its disabled form is needed: grey text, no focus, no typing.
 class TEdit : public TControl {
 public:
-    TEdit(TForm* form, TControl* parent = nullptr);
+    explicit TEdit(TForm* form, TControl* parent = nullptr);
     const std::string& Text() const { return text_; }
     void SetText(const std::string& text);
     void Paint(TCanvas& canvas) override;
@@ -75,7 +75,7 @@ private:
 // colours. A press toggles it.
 class TCheckBox : public TButtonControl {
 public:
-    TCheckBox(TForm* form, TControl* parent = nullptr);
+    explicit TCheckBox(TForm* form, TControl* parent = nullptr);
 
     bool Checked() const { return checked_; }
     void SetChecked(bool checked);
@@ -96,7 +96,7 @@ private:
 // it takes no focus, but its TabOrder places its children among the form's other controls.
 class TGroupBox : public TControl {
 public:
-    TGroupBox(TForm* form, TControl* parent = nullptr);
+    explicit TGroupBox(TForm* form, TControl* parent = nullptr);
     const std::string& Caption() const { return caption_; }
     void SetCaption(const std::string& caption);
     TFont Font;

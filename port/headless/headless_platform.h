@@ -62,7 +62,7 @@ public:
 
     // Windows. They are created hidden; becoming shown (or restored) and being resized while
     // shown each queue a Paint, as an exposure would.
-    WindowId createWindow(const WindowSpec& request, WindowProc& proc) override;
+    WindowId createWindow(const WindowRequest& request, WindowProc& proc) override;
     void destroyWindow(WindowId window) override;
     void showWindow(WindowId window, ShowCommand command) override;
     void setWindowBounds(WindowId window, const Rect& bounds) override;

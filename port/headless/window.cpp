@@ -69,7 +69,7 @@ void HeadlessPlatform::setScreenSize(Size size) {
     screen_ = CheckedSize(size.width, size.height);
 }
 
-WindowId HeadlessPlatform::createWindow(const WindowSpec& request, WindowProc& proc) {
+WindowId HeadlessPlatform::createWindow(const WindowRequest& request, WindowProc& proc) {
     WindowRecord record;
     record.clientSize = CheckedSize(request.clientSize.width, request.clientSize.height);
     record.id = newWindowId();

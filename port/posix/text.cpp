@@ -114,7 +114,8 @@ private:
     std::unordered_map<char32_t, Glyph> glyphs_;
 };
 
-// What fontconfig is asked for in place of a face name the program was written against.
+// What fontconfig is asked for: a font family, and for the faces of the controls ("System",
+// "MS Sans Serif"), which no Linux system has, a sans-serif family of the same widths.
 struct FontRequest {
     std::string family;
     bool bold = false;

@@ -13,7 +13,7 @@ namespace port {
 //
 // Windows of every kind are top-level windows of the class "Velorin", which is how other copies
 // of the program find them. setWindowBounds places the whole window's top-left corner, like
-// WindowSpec::position, and sizes its client area, like WindowSpec::clientSize.
+// WindowRequest::position, and sizes its client area, like WindowRequest::clientSize.
 class Win32Platform : public HostPlatform {
 public:
     // arguments are ignored: Windows reads the raw command line itself.
@@ -26,7 +26,7 @@ public:
     Point cursorPos() override;
     int showCursor(bool show) override;
 
-    WindowId createWindow(const WindowSpec& request, WindowProc& proc) override;
+    WindowId createWindow(const WindowRequest& request, WindowProc& proc) override;
     void destroyWindow(WindowId window) override;
     void showWindow(WindowId window, ShowCommand command) override;
     void setWindowBounds(WindowId window, const Rect& bounds) override;

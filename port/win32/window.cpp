@@ -41,7 +41,7 @@ void LetOwnerComeForward(HWND window) {
 
 } // namespace
 
-WindowId Win32Platform::createWindow(const WindowSpec& request, WindowProc& proc) {
+WindowId Win32Platform::createWindow(const WindowRequest& request, WindowProc& proc) {
     auto record = std::make_unique<WindowRecord>();
     record->owner = impl_.get();
     record->proc = &proc;

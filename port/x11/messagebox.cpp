@@ -129,10 +129,11 @@ std::int32_t X11Platform::messageBox(WindowId owner, std::string_view text,
     const x11::MessageBoxFace face(*this, text, (flags & mb::IconStop) != 0, !managed, caption);
     const Size size = face.clientSize();
     const Size screen = impl.x.screenSize();
-    const WindowSpec request{WindowKind::Dialog,
-                             std::string(caption),
-                             {(screen.width - size.width) / 2, (screen.height - size.height) / 2},
-                             size};
+    const WindowRequest request{
+        WindowKind::Dialog,
+        std::string(caption),
+        {(screen.width - size.width) / 2, (screen.height - size.height) / 2},
+        size};
     const Window window =
         impl.createNative(request, {.transientFor = TransientOwner(impl, owner), .modal = true});
     XSelectInput(impl.display(), window,

@@ -93,7 +93,7 @@ OwnWindow* X11Platform::Impl::own(WindowId window) {
     return found == windows.end() ? nullptr : &found->second;
 }
 
-Window X11Platform::Impl::createNative(const WindowSpec& request, const WindowOptions& options) {
+Window X11Platform::Impl::createNative(const WindowRequest& request, const WindowOptions& options) {
     const bool managed = x.windowManagerRunning();
     Point position = request.position;
     Size size = request.clientSize;
@@ -150,7 +150,7 @@ void X11Platform::Impl::writeWindowState(Window window, const OwnWindow& record)
     }
 }
 
-WindowId X11Platform::createWindow(const WindowSpec& request, WindowProc& proc) {
+WindowId X11Platform::createWindow(const WindowRequest& request, WindowProc& proc) {
     const Window window = impl_->createNative(request, {});
     impl_->windows[window].proc = &proc;
     XFlush(impl_->display());

@@ -23,7 +23,7 @@ struct OwnWindow {
     Window mainWindow = None; // an application window: the main window it stands for
 };
 
-// Extra properties of the windows we make that are not part of a WindowSpec: the message box's.
+// Extra properties of the windows we make that are not part of a WindowRequest: the message box's.
 struct WindowOptions {
     Window transientFor = None;
     bool modal = false;
@@ -67,7 +67,7 @@ struct X11Platform::Impl {
     OwnWindow* own(WindowId window);
 
     // window.cpp
-    Window createNative(const WindowSpec& request, const WindowOptions& options);
+    Window createNative(const WindowRequest& request, const WindowOptions& options);
     void writeWindowState(Window window, const OwnWindow& record);
     void mapAndActivate(Window window);
     void activate(Window window);

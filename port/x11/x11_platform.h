@@ -30,7 +30,7 @@ public:
     Point cursorPos() override;
     int showCursor(bool show) override;
 
-    WindowId createWindow(const WindowSpec& request, WindowProc& proc) override;
+    WindowId createWindow(const WindowRequest& request, WindowProc& proc) override;
     void destroyWindow(WindowId window) override;
     void showWindow(WindowId window, ShowCommand command) override;
     void setWindowBounds(WindowId window, const Rect& bounds) override;

@@ -40,8 +40,8 @@ inline Message To(WindowId window, std::uint32_t message, std::uint32_t key = 0)
     return made;
 }
 
-inline port::WindowSpec SizedSpec(port::Size clientSize) {
-    port::WindowSpec request;
+inline port::WindowRequest SizedRequest(port::Size clientSize) {
+    port::WindowRequest request;
     request.clientSize = clientSize;
     return request;
 }

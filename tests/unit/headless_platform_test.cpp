@@ -137,7 +137,7 @@ TEST(HeadlessClock, TimeOfDayRunsOnFromTheStartAndWrapsAtMidnight) {
 TEST(HeadlessClock, TickCountWrapsAsThirtyTwoBitsButTimersDoNot) {
     HeadlessPlatform platform;
     Recorder proc;
-    const WindowId window = platform.createWindow(SizedSpec({1, 1}), proc);
+    const WindowId window = platform.createWindow(SizedRequest({1, 1}), proc);
     platform.advance(0xFFFF'FFF0u);
     ASSERT_TRUE(platform.setTimer(window, 1, 0x20));
     platform.waitMessage();

@@ -50,7 +50,7 @@ TEST(HeadlessPresent, CopiesTheClippedSourceIntoTheClientArea) {
         SCOPED_TRACE(c.name);
         HeadlessPlatform platform;
         Recorder proc;
-        const WindowId window = platform.createWindow(SizedSpec({8, 6}), proc);
+        const WindowId window = platform.createWindow(SizedRequest({8, 6}), proc);
         platform.present(window, image, c.source, c.dest);
         const port::Image& surface = platform.window(window).surface;
         for (int y = 0; y < 6; ++y) {
@@ -72,7 +72,7 @@ TEST(HeadlessPresent, CopiesTheClippedSourceIntoTheClientArea) {
 TEST(HeadlessPresent, AnImageShortOfPixelsIsRefused) {
     HeadlessPlatform platform;
     Recorder proc;
-    const WindowId window = platform.createWindow(SizedSpec({8, 6}), proc);
+    const WindowId window = platform.createWindow(SizedRequest({8, 6}), proc);
     port::Image broken(4, 4);
     broken.pixels.resize(3);
     EXPECT_THROW(platform.present(window, broken, broken.bounds(), {}), std::invalid_argument);
@@ -120,8 +120,8 @@ TEST_F(HeadlessDesktop, ScreenshotDrawsShownWindowsBottomToTop) {
 TEST(HeadlessWindows, ShowingPaintsAndRaisesWhileWindowsStartHidden) {
     HeadlessPlatform platform;
     Recorder proc;
-    const WindowId first = platform.createWindow(SizedSpec({10, 10}), proc);
-    const WindowId second = platform.createWindow(SizedSpec({10, 10}), proc);
+    const WindowId first = platform.createWindow(SizedRequest({10, 10}), proc);
+    const WindowId second = platform.createWindow(SizedRequest({10, 10}), proc);
     EXPECT_EQ(platform.topWindow(), 0u);
     EXPECT_FALSE(platform.window(first).visible);
     platform.showWindow(second, port::ShowCommand::Show);

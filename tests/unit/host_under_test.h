@@ -27,7 +27,9 @@ public:
     port::Size screenSize() override { return {}; }
     port::Point cursorPos() override { return {}; }
     int showCursor(bool) override { return 0; }
-    port::WindowId createWindow(const port::WindowSpec&, port::WindowProc&) override { return 0; }
+    port::WindowId createWindow(const port::WindowRequest&, port::WindowProc&) override {
+        return 0;
+    }
     void destroyWindow(port::WindowId) override {}
     void showWindow(port::WindowId, port::ShowCommand) override {}
     void setWindowBounds(port::WindowId, const port::Rect&) override {}

@@ -43,7 +43,7 @@ protected:
     }
 };
 
-TEST_F(StarfieldTest, SineTableHoldsTheGivenRows) {
+TEST_F(StarfieldTest, SineTableIsAHundredTimesTheSineOverAPeriodOf255Entries) {
     EXPECT_EQ(SineTable[1], 2);
     EXPECT_EQ(SineTable[2], 5);
     for (int i = 60; i <= 67; ++i) EXPECT_EQ(SineTable[i], 100) << i;

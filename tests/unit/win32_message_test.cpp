@@ -36,7 +36,7 @@ struct ShownDialog {
 
     ShownDialog() {
         window =
-            platform.createWindow(WindowRequest(WindowKind::Dialog, {100, 100}, {160, 120}), proc);
+            platform.createWindow(RequestFor(WindowKind::Dialog, {100, 100}, {160, 120}), proc);
         platform.showWindow(window, port::ShowCommand::Show);
         Drain(platform);
         proc.received.clear();
@@ -193,9 +193,9 @@ TEST(Win32MessageBox, OtherWindowsWaitAndLoseNothing) {
     Win32Platform platform;
     RecordingProc ownerProc, otherProc;
     const WindowId owner =
-        platform.createWindow(WindowRequest(WindowKind::Dialog, {100, 100}, {160, 120}), ownerProc);
+        platform.createWindow(RequestFor(WindowKind::Dialog, {100, 100}, {160, 120}), ownerProc);
     const WindowId other =
-        platform.createWindow(WindowRequest(WindowKind::Dialog, {300, 100}, {160, 120}), otherProc);
+        platform.createWindow(RequestFor(WindowKind::Dialog, {300, 100}, {160, 120}), otherProc);
     platform.showWindow(other, port::ShowCommand::Show);
     platform.showWindow(owner, port::ShowCommand::Show);
     Drain(platform);

@@ -72,9 +72,9 @@ inline std::string UniqueCaption(const std::string& stem) {
            std::to_string(GetTickCount());
 }
 
-inline port::WindowSpec WindowRequest(port::WindowKind kind, port::Point position,
+inline port::WindowRequest RequestFor(port::WindowKind kind, port::Point position,
                                       port::Size clientSize, std::string caption = "Velorin test") {
-    port::WindowSpec request;
+    port::WindowRequest request;
     request.kind = kind;
     request.caption = std::move(caption);
     request.position = position;

@@ -82,7 +82,7 @@ TEST(Win32Present, PutsTheClippedSourceOntoTheClientArea) {
     RecordingProc proc;
     const Size client{32, 20};
     const WindowId window =
-        platform.createWindow(WindowRequest(WindowKind::Borderless, {10, 10}, client), proc);
+        platform.createWindow(RequestFor(WindowKind::Borderless, {10, 10}, client), proc);
     platform.showWindow(window, port::ShowCommand::Show);
     Drain(platform);
     const Image image = Numbered(24, 16);
@@ -114,7 +114,7 @@ TEST(Win32Windows, DialogPlacesItsFrameAndSizesItsClientArea) {
     Win32Platform platform;
     RecordingProc proc;
     const WindowId dialog =
-        platform.createWindow(WindowRequest(WindowKind::Dialog, {30, 40}, {200, 100}), proc);
+        platform.createWindow(RequestFor(WindowKind::Dialog, {30, 40}, {200, 100}), proc);
     EXPECT_FALSE(IsWindowVisible(Handle(dialog)));
     EXPECT_EQ(platform.clientSize(dialog), (Size{200, 100}));
     EXPECT_EQ(WindowRect(dialog).left, 30);
@@ -127,7 +127,7 @@ TEST(Win32Windows, DialogPlacesItsFrameAndSizesItsClientArea) {
     EXPECT_EQ(WindowRect(dialog).top, 60);
 
     const WindowId saver =
-        platform.createWindow(WindowRequest(WindowKind::Borderless, {0, 0}, {64, 48}), proc);
+        platform.createWindow(RequestFor(WindowKind::Borderless, {0, 0}, {64, 48}), proc);
     EXPECT_EQ(platform.clientSize(saver), (Size{64, 48}));
     EXPECT_EQ(WindowRect(saver).right, 64);
 }
@@ -136,7 +136,7 @@ TEST(Win32Windows, ShowingPaintsOnceAndHidingHides) {
     Win32Platform platform;
     RecordingProc proc;
     const WindowId window =
-        platform.createWindow(WindowRequest(WindowKind::Dialog, {20, 20}, {120, 80}), proc);
+        platform.createWindow(RequestFor(WindowKind::Dialog, {20, 20}, {120, 80}), proc);
     Drain(platform);
     EXPECT_EQ(proc.count(msg::Paint), 0u); // hidden windows are not painted
 
@@ -159,7 +159,7 @@ TEST(Win32Windows, CaptionsAndFindingTheProgramsWindows) {
     RecordingProc proc;
     const std::string caption = UniqueCaption("Velorin find");
     const WindowId application =
-        platform.createWindow(WindowRequest(WindowKind::Application, {}, {}, caption), proc);
+        platform.createWindow(RequestFor(WindowKind::Application, {}, {}, caption), proc);
     EXPECT_EQ(platform.windowText(application), caption);
     EXPECT_EQ(platform.findProgramWindow(caption), application);
     EXPECT_EQ(platform.findProgramWindow(caption + " not"), 0u);
@@ -186,9 +186,9 @@ TEST(Win32ApplicationWindow, RestoreAndRaiseBecomeRequests) {
     Win32Platform platform;
     RecordingProc applicationProc, mainProc;
     const WindowId application = platform.createWindow(
-        WindowRequest(WindowKind::Application, {}, {}, UniqueCaption("App")), applicationProc);
+        RequestFor(WindowKind::Application, {}, {}, UniqueCaption("App")), applicationProc);
     const WindowId main =
-        platform.createWindow(WindowRequest(WindowKind::Dialog, {40, 40}, {100, 60}), mainProc);
+        platform.createWindow(RequestFor(WindowKind::Dialog, {40, 40}, {100, 60}), mainProc);
     platform.setApplicationMainWindow(application, main);
     Drain(platform);
     EXPECT_TRUE(applicationProc.received.empty());
@@ -230,9 +230,9 @@ TEST(Win32ApplicationWindow, AnotherProcessRestoresAndRaisesThroughIt) {
     RecordingProc applicationProc, mainProc;
     const std::string caption = UniqueCaption("Velorin first copy");
     const WindowId application = platform.createWindow(
-        WindowRequest(WindowKind::Application, {}, {}, caption), applicationProc);
+        RequestFor(WindowKind::Application, {}, {}, caption), applicationProc);
     const WindowId main =
-        platform.createWindow(WindowRequest(WindowKind::Dialog, {40, 40}, {100, 60}), mainProc);
+        platform.createWindow(RequestFor(WindowKind::Dialog, {40, 40}, {100, 60}), mainProc);
     platform.setApplicationMainWindow(application, main);
     platform.showWindow(main, port::ShowCommand::Show);
     platform.showWindow(main, port::ShowCommand::Minimise);

@@ -1,6 +1,7 @@
-#include "vcl/exception.h"
+#include "vcl/sysutils.h"
 
 #include "core/convert.h"
+#include "vcl/exception.h"
 
 namespace vcl {
 
