@@ -45,4 +45,5 @@ void ResetSaverState() {
     FrameImage.reset();
     FrameCount = 0;
     StartCursorPos = {};
+    FrameWay = FrameMaking::Changes;
 }
