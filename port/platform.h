@@ -5,6 +5,7 @@
 #include "port/messages.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -87,6 +88,10 @@ public:
     virtual void setApplicationMainWindow(WindowId application, WindowId main) = 0;
     // Puts pixels of image (source, clipped to the image) onto the window's client area at dest.
     virtual void present(WindowId window, const Image& image, const Rect& source, Point dest) = 0;
+    // Puts each of the rectangles of image as present would, at its own place moved by offset:
+    // the changed parts of a frame in one call, so that a backend can send them together.
+    virtual void presentRects(WindowId window, const Image& image, std::span<const Rect> rects,
+                              Point offset);
 
     // The event queue of the one thread.
     virtual bool peekMessage(Message& message) = 0;           // takes one without waiting

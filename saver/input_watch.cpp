@@ -27,4 +27,5 @@ void ResetSaverState() {
     FrameImage.reset();
     FrameCount = 0;
     StartCursorPos = {};
+    FrameWay = FrameMaking::Changes;
 }

@@ -45,6 +45,13 @@ TForm1::TForm1(vcl::TComponent* owner) : vcl::TForm(owner, SaverWindow()) {
 
     OnCreate = [this](vcl::TControl* sender) { FormCreate(sender); };
     OnActivate = [this](vcl::TControl* sender) { FormActivate(sender); };
+
+    // What changes the frame's backdrop or covers the frame on the screen, the next frame
+    // restores or presents again.
+    Image1->OnPictureChange = [this](const port::Rect& area) {
+        frameDamage_.BackdropChanged(area);
+    };
+    OnPainted = [this](const port::Rect& area) { frameDamage_.WindowRepainted(area); };
 }
 
 void TForm1::FormCreate(vcl::TControl*) {

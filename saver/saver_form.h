@@ -1,6 +1,7 @@
 #pragma once
 #include "saver/single_instance.h"
 #include "port/geometry.h"
+#include "saver/frame_damage.h"
 #include "vcl/application.h"
 #include "vcl/extctrls.h"
 #include "vcl/forms.h"
@@ -26,7 +27,8 @@ public:
     void WatchInput(port::Message& message, bool& handled);
 
 private:
-    port::Rect lastFpsCell_; // the full-screen number's cell, cleared before the next one
+    port::Rect lastFpsCell_;  // the full-screen number's cell, cleared before the next one
+    FrameDamage frameDamage_; // what the next frame restores and presents
 };
 
 extern TForm1* Form1;
@@ -35,6 +37,12 @@ extern TForm1* Form1;
 extern std::unique_ptr<vcl::TBitmap> FrameImage;
 extern std::int32_t FrameCount;
 extern port::Point StartCursorPos;
+
+// How frames are made: restoring, drawing and presenting only what changed, or by whole copies
+// of the backdrop and the frame, the reference that the tests and benchmarks hold the first
+// against. Never offered to users.
+enum class FrameMaking { Changes, WholeCopies };
+extern FrameMaking FrameWay;
 
 // Ends the saver once: frees the frame, closes the window, gives the cursor back.
 void QuitSaver();

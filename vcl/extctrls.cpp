@@ -15,6 +15,7 @@ TBitmap& TImage::Picture() {
             const port::Rect onForm{b.left + rect.left, b.top + rect.top, b.left + rect.right,
                                     b.top + rect.bottom};
             if (ShowingOnForm()) Form()->Invalidate(port::Intersect(onForm, b));
+            if (OnPictureChange) OnPictureChange(rect);
         };
     }
     return *picture_;
@@ -29,6 +30,7 @@ void TImage::SetPicture(const port::Image& image) {
     picture.Image() = image;
     picture.Canvas().Reset(&picture.Image());
     Invalidate();
+    if (OnPictureChange) OnPictureChange(picture.Image().bounds());
 }
 
 void TImage::Paint(TCanvas& canvas) {

@@ -4,6 +4,7 @@
 #include "vcl/graphics.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,9 @@ public:
     TBitmap& Picture();
     void SetPicture(const port::Image& image);
     void Paint(TCanvas& canvas) override;
+    // After each drawing on the picture, with the changed rectangle in picture coordinates: for
+    // whoever keeps a copy made from it.
+    std::function<void(const port::Rect&)> OnPictureChange;
 
 private:
     std::unique_ptr<TBitmap> picture_;

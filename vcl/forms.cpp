@@ -140,6 +140,7 @@ void TForm::paint(const port::Rect& rect) {
         control->Paint(controlCanvas);
     }
     PresentSurface(area);
+    if (OnPainted) OnPainted(area);
 }
 
 void TForm::PresentSurface(const port::Rect& rect) {
@@ -149,6 +150,11 @@ void TForm::PresentSurface(const port::Rect& rect) {
 
 void TForm::PresentImage(const port::Image& image, port::Point at) {
     Platform().present(handle_, image, image.bounds(), at);
+}
+
+void TForm::PresentImageRects(const port::Image& image, port::Point at,
+                              std::span<const port::Rect> rects) {
+    if (!rects.empty()) Platform().presentRects(handle_, image, rects, at);
 }
 
 void TForm::RegisterControl(TControl* control) {

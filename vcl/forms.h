@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,10 @@ public:
     // Handlers, as the form description names them.
     TNotifyEvent OnCreate;
     TNotifyEvent OnActivate;
+    // After the form has painted an area of its client area (an exposure, a restore, or what was
+    // invalidated) and put it on the screen: whatever is drawn straight onto the window there
+    // has to be drawn again.
+    std::function<void(const port::Rect&)> OnPainted;
 
     // Repaints the rectangle of the client area at the next paint message.
     void Invalidate(const port::Rect& rect);
@@ -88,6 +93,8 @@ public:
     void UnregisterControl(TControl* control);
     void PresentSurface(const port::Rect& rect);
     void PresentImage(const port::Image& image, port::Point at);
+    void PresentImageRects(const port::Image& image, port::Point at,
+                           std::span<const port::Rect> rects);
     std::uint32_t StartTimer(std::function<void()> tick, std::uint32_t intervalMs);
     void StopTimer(std::uint32_t id);
     void handleMessage(const port::Message& message) override;

@@ -134,6 +134,26 @@ void TCanvas::Draw(std::int32_t x, std::int32_t y, const port::Image& image) {
     changed({x, y, x + image.width, y + image.height});
 }
 
+void TCanvas::DrawRects(std::int32_t x, std::int32_t y, const port::Image& image,
+                        std::span<const port::Rect> rects) {
+    if (window_) {
+        window_->PresentImageRects(image, {x + origin_.x, y + origin_.y}, rects);
+        return;
+    }
+    if (!target_) return;
+    for (const port::Rect& rect : rects) {
+        const port::Rect part = port::Intersect(rect, image.bounds());
+        const port::Rect to =
+            toTarget({x + part.left, y + part.top, x + part.right, y + part.bottom});
+        const port::Rect area = port::Intersect(to, clip_);
+        for (std::int32_t row = area.top; row < area.bottom; ++row)
+            std::memcpy(target_->row(row) + area.left,
+                        image.row(part.top + row - to.top) + part.left + (area.left - to.left),
+                        sizeof(std::uint32_t) * static_cast<std::size_t>(area.width()));
+        changed({x + part.left, y + part.top, x + part.right, y + part.bottom});
+    }
+}
+
 port::Size TCanvas::TextExtent(const std::string& text) const {
     return port::Current().measureText(Font.PortFont(), text);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 namespace vcl {
@@ -62,6 +63,10 @@ public:
     void CopyRect(const port::Rect& dest, const TCanvas& source, const port::Rect& sourceRect);
     // Draws a whole image unscaled with its top-left corner at (x, y).
     void Draw(std::int32_t x, std::int32_t y, const port::Image& image);
+    // Draws only the given rectangles of the image, as Draw would place them: on a window, the
+    // parts of a frame that changed go to the screen together.
+    void DrawRects(std::int32_t x, std::int32_t y, const port::Image& image,
+                   std::span<const port::Rect> rects);
     // Text in the font over an opaque cell in the brush colour.
     void TextOut(std::int32_t x, std::int32_t y, const std::string& text);
     // Text in the font with no background.

@@ -74,6 +74,8 @@ public:
     WindowId findProgramWindow(std::string_view caption) override;
     void setApplicationMainWindow(WindowId application, WindowId main) override;
     void present(WindowId window, const Image& image, const Rect& source, Point dest) override;
+    void presentRects(WindowId window, const Image& image, std::span<const Rect> rects,
+                      Point offset) override;
 
     // Event queue. Quit carries its exit code in key. Timer intervals below 10 ms count as
     // 10 ms, as they do on Windows.

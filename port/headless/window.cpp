@@ -1,5 +1,6 @@
 // Windows as records: where they are, how they stack and what was last presented into them.
 #include "port/headless/headless_platform.h"
+#include "port/present_clip.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,30 +10,28 @@
 namespace port {
 namespace {
 
-// Copies source (clipped to from) into to with its top-left at dest; what falls outside to is
-// dropped. One memcpy per row: every frame of the saver comes through here.
-void CopyClipped(const Image& from, const Rect& source, Image& to, Point dest) {
-    if (from.pixels.size() <
-        static_cast<std::size_t>(from.width) * static_cast<std::size_t>(from.height)) {
+void CheckPixels(const Image& image) {
+    if (image.pixels.size() <
+        static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height)) {
         throw std::invalid_argument("headless: the image has fewer pixels than its size says");
     }
-    const Rect clipped = Intersect(source, from.bounds());
-    if (clipped.empty()) return;
-    // In 64 bits: dest and source may lie anywhere.
-    const std::int64_t left = std::int64_t{dest.x} + clipped.left - source.left;
-    const std::int64_t top = std::int64_t{dest.y} + clipped.top - source.top;
-    const std::int64_t firstX = std::max<std::int64_t>(left, 0);
-    const std::int64_t firstY = std::max<std::int64_t>(top, 0);
-    const std::int64_t endX = std::min<std::int64_t>(left + clipped.width(), to.width);
-    const std::int64_t endY = std::min<std::int64_t>(top + clipped.height(), to.height);
-    if (firstX >= endX || firstY >= endY) return;
-    const auto rowBytes = static_cast<std::size_t>(endX - firstX) * sizeof(std::uint32_t);
-    const std::int64_t sourceX = clipped.left + (firstX - left);
-    for (std::int64_t y = firstY; y < endY; ++y) {
-        const auto sourceY = static_cast<std::int32_t>(clipped.top + (y - top));
-        std::memcpy(to.row(static_cast<std::int32_t>(y)) + firstX, from.row(sourceY) + sourceX,
-                    rowBytes);
-    }
+}
+
+// Copies what lands of a present into to. One memcpy per row: every frame of the saver comes
+// through here.
+void CopyArea(const Image& from, const PresentArea& area, Image& to) {
+    if (area.empty()) return;
+    const auto rowBytes = static_cast<std::size_t>(area.source.width()) * sizeof(std::uint32_t);
+    for (std::int32_t y = 0; y < area.source.height(); ++y)
+        std::memcpy(to.row(area.at.y + y) + area.at.x,
+                    from.row(area.source.top + y) + area.source.left, rowBytes);
+}
+
+// Copies source (clipped to from) into to with its top-left at dest; what falls outside to is
+// dropped.
+void CopyClipped(const Image& from, const Rect& source, Image& to, Point dest) {
+    CheckPixels(from);
+    CopyArea(from, ClipPresent({from.width, from.height}, source, dest, {to.width, to.height}), to);
 }
 
 Size CheckedSize(std::int64_t width, std::int64_t height) {
@@ -211,6 +210,19 @@ void HeadlessPlatform::present(WindowId window, const Image& image, const Rect& 
     WindowRecord* record = find(window);
     if (!record || record->foreign) return;
     CopyClipped(image, source, record->surface, dest);
+}
+
+void HeadlessPlatform::presentRects(WindowId window, const Image& image,
+                                    std::span<const Rect> rects, Point offset) {
+    WindowRecord* record = find(window);
+    if (!record || record->foreign) return;
+    CheckPixels(image);
+    Image& surface = record->surface;
+    for (const Rect& rect : rects)
+        CopyArea(image,
+                 ClipPresentPart({image.width, image.height}, rect, offset,
+                                 {surface.width, surface.height}),
+                 surface);
 }
 
 std::vector<WindowId> HeadlessPlatform::windows() const {

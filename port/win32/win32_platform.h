@@ -38,6 +38,8 @@ public:
     WindowId findProgramWindow(std::string_view caption) override;
     void setApplicationMainWindow(WindowId application, WindowId main) override;
     void present(WindowId window, const Image& image, const Rect& source, Point dest) override;
+    void presentRects(WindowId window, const Image& image, std::span<const Rect> rects,
+                      Point offset) override;
 
     bool peekMessage(Message& message) override;
     void dispatchMessage(const Message& message) override;

@@ -1,8 +1,9 @@
-// Presenting frames. The saver presents a full-screen image every frame as fast as the machine
-// goes, so the shared-memory path copies rows once into a segment and lets the server read them
-// from there, taking two segments in turn so that our copy and the server's overlap; a write
-// into a segment waits until the server has finished the last put from it, so that no frame is
-// ever shown torn.
+// Presenting frames. The saver presents the few small rectangles its stars changed every frame,
+// as fast as the machine goes: those go out as plain XPutImage requests, which cost the server
+// little and neither side waits on. A large area (the first frame, an exposure) goes through
+// shared memory: rows are copied once into a segment and the server reads them from there,
+// taking two segments in turn so that our copy and the server's overlap; a write into a segment
+// waits until the server has finished the last put from it, so that no frame is ever shown torn.
 #include "port/x11/framebuffer.h"
 
 #include "port/x11/display.h"
@@ -20,6 +21,11 @@ namespace port::x11 {
 namespace {
 
 constexpr int NativeByteOrder = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+
+// From this many pixels on, an area goes through shared memory. Below it a plain put costs less:
+// the segment's put makes the server wait for and answer each request. Measured on Xvfb with
+// velorin_present_bench: see its threshold lines.
+constexpr std::int64_t SharedMemoryPixels = 16384;
 
 // How long a put may take before we stop waiting for its completion and sync instead.
 constexpr auto CompletionPatience = std::chrono::milliseconds(1000);
@@ -121,28 +127,31 @@ bool Framebuffer::isCompletion(const XEvent& event) const {
 
 void Framebuffer::present(Window window, Size windowSize, const Image& image, const Rect& source,
                           Point dest) {
-    // Clip the source to the image, then where it lands to the window, moving both together.
-    const Rect fromImage = Intersect(source, image.bounds());
-    if (fromImage.empty()) return;
-    const Point at{dest.x + (fromImage.left - source.left), dest.y + (fromImage.top - source.top)};
-    const Rect landing{at.x, at.y, at.x + fromImage.width(), at.y + fromImage.height()};
-    const Rect visible = Intersect(landing, {0, 0, windowSize.width, windowSize.height});
-    if (visible.empty()) return;
-    const Rect clipped{fromImage.left + (visible.left - landing.left),
-                       fromImage.top + (visible.top - landing.top),
-                       fromImage.left + (visible.right - landing.left),
-                       fromImage.top + (visible.bottom - landing.top)};
-
-    if (sharedMemory_) presentShared(window, image, clipped, {visible.left, visible.top});
-    // Attaching may just have failed, which turns shared memory off for good.
-    if (!sharedMemory_) presentPlain(window, image, clipped, {visible.left, visible.top});
+    put(window, image, ClipPresent({image.width, image.height}, source, dest, windowSize));
     XFlush(display_);
 }
 
-void Framebuffer::presentShared(Window window, const Image& image, const Rect& source, Point at) {
+void Framebuffer::presentRects(Window window, Size windowSize, const Image& image,
+                               std::span<const Rect> rects, Point offset) {
+    for (const Rect& rect : rects)
+        put(window, image, ClipPresentPart({image.width, image.height}, rect, offset, windowSize));
+    XFlush(display_);
+}
+
+void Framebuffer::put(Window window, const Image& image, const PresentArea& area) {
+    if (area.empty()) return;
+    const std::int64_t pixels = std::int64_t{area.source.width()} * area.source.height();
+    // Attaching may fail, which turns shared memory off for good: the plain put goes instead.
+    if (sharedMemory_ && pixels >= SharedMemoryPixels &&
+        presentShared(window, image, area.source, area.at))
+        return;
+    presentPlain(window, image, area.source, area.at);
+}
+
+bool Framebuffer::presentShared(Window window, const Image& image, const Rect& source, Point at) {
     SharedBuffer& buffer = buffers_[nextBuffer_];
     waitForCompletion(buffer);
-    if (!ensureSharedImage(buffer, {source.width(), source.height()})) return;
+    if (!ensureSharedImage(buffer, {source.width(), source.height()})) return false;
     copyRows(image, source, *buffer.image);
     buffer.putSerial = NextRequest(display_);
     XShmPutImage(display_, window, gc_, buffer.image, 0, 0, at.x, at.y,
@@ -150,34 +159,42 @@ void Framebuffer::presentShared(Window window, const Image& image, const Rect& s
                  True);
     buffer.putPending = true;
     nextBuffer_ = 1 - nextBuffer_;
+    return true;
 }
 
 void Framebuffer::presentPlain(Window window, const Image& image, const Rect& source, Point at) {
     const auto width = static_cast<unsigned>(source.width());
     const auto height = static_cast<unsigned>(source.height());
-    XImage* frame = nullptr;
-    int fromX = 0;
-    int fromY = 0;
     if (layout_.native) {
-        // Our pixels are already what the server wants: describe the image in place.
-        frame =
-            XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0,
-                         reinterpret_cast<char*>(const_cast<std::uint32_t*>(image.pixels.data())),
-                         static_cast<unsigned>(image.width), static_cast<unsigned>(image.height),
-                         32, image.width * 4);
-        fromX = source.left;
-        fromY = source.top;
-    } else {
-        frame = XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, nullptr,
-                             width, height, 32, 0);
-        if (frame) {
-            conversion_.resize(static_cast<std::size_t>(frame->bytes_per_line) * height);
-            frame->data = conversion_.data();
-            copyRows(image, source, *frame);
-        }
+        // Our pixels are already what the server wants: describe the image in place, with no
+        // allocation, since a frame puts many small rectangles.
+        XImage frame{};
+        frame.width = image.width;
+        frame.height = image.height;
+        frame.format = ZPixmap;
+        frame.data = reinterpret_cast<char*>(const_cast<std::uint32_t*>(image.pixels.data()));
+        frame.byte_order = NativeByteOrder;
+        frame.bitmap_unit = 32;
+        frame.bitmap_bit_order = NativeByteOrder;
+        frame.bitmap_pad = 32;
+        frame.depth = depth_;
+        frame.bytes_per_line = image.width * 4;
+        frame.bits_per_pixel = 32;
+        frame.red_mask = 0xFF0000;
+        frame.green_mask = 0x00FF00;
+        frame.blue_mask = 0x0000FF;
+        if (!XInitImage(&frame)) return;
+        XPutImage(display_, window, gc_, &frame, source.left, source.top, at.x, at.y, width,
+                  height);
+        return;
     }
+    XImage* frame = XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0,
+                                 nullptr, width, height, 32, 0);
     if (!frame) return;
-    XPutImage(display_, window, gc_, frame, fromX, fromY, at.x, at.y, width, height);
+    conversion_.resize(static_cast<std::size_t>(frame->bytes_per_line) * height);
+    frame->data = conversion_.data();
+    copyRows(image, source, *frame);
+    XPutImage(display_, window, gc_, frame, 0, 0, at.x, at.y, width, height);
     frame->data = nullptr; // not Xlib's to free
     XDestroyImage(frame);
 }
@@ -281,6 +298,13 @@ void X11Platform::present(WindowId window, const Image& image, const Rect& sourc
     const OwnWindow* record = impl_->own(window);
     const Size size = record ? record->size : clientSize(window);
     impl_->framebuffer.present(static_cast<Window>(window), size, image, source, dest);
+}
+
+void X11Platform::presentRects(WindowId window, const Image& image, std::span<const Rect> rects,
+                               Point offset) {
+    const OwnWindow* record = impl_->own(window);
+    const Size size = record ? record->size : clientSize(window);
+    impl_->framebuffer.presentRects(static_cast<Window>(window), size, image, rects, offset);
 }
 
 } // namespace port

@@ -1,14 +1,16 @@
 #pragma once
-// Putting port::Image pixels on a window: through a shared-memory image where the server
-// offers MIT-SHM, else through plain XPutImage. Private to port/x11/.
+// Putting port::Image pixels on a window: small areas through plain XPutImage, large ones
+// through a shared-memory image where the server offers MIT-SHM. Private to port/x11/.
 #include "port/geometry.h"
 #include "port/image.h"
+#include "port/present_clip.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace port::x11 {
@@ -26,9 +28,11 @@ public:
     // outside the window is dropped.
     void present(Window window, Size windowSize, const Image& image, const Rect& source,
                  Point dest);
+    // The same for each of rects, at its own place moved by offset, in one flush.
+    void presentRects(Window window, Size windowSize, const Image& image,
+                      std::span<const Rect> rects, Point offset);
     // The completion events our shared-memory puts ask for; the event loop drops them.
     bool isCompletion(const XEvent& event) const;
-    bool usingSharedMemory() const { return sharedMemory_; }
 
 private:
     // How the server wants a pixel laid out, worked out from its visual and image format.
@@ -53,7 +57,8 @@ private:
     bool ensureSharedImage(SharedBuffer& buffer, Size size);
     void releaseSharedImage(SharedBuffer& buffer);
     void waitForCompletion(SharedBuffer& buffer);
-    void presentShared(Window window, const Image& image, const Rect& source, Point at);
+    void put(Window window, const Image& image, const PresentArea& area);
+    bool presentShared(Window window, const Image& image, const Rect& source, Point at);
     void presentPlain(Window window, const Image& image, const Rect& source, Point at);
 
     Display* display_;

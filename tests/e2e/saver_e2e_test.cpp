@@ -5,9 +5,12 @@
 #include "tests/e2e/program_process.h"
 #include "tests/x11/x_session.h"
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -80,6 +83,32 @@ TEST_P(SaverE2E, TheSaverCoversTheScreenShowsStarsAndEndsOnAKey) {
     EXPECT_EQ(starPixels(window, {0, 0, 1024, 100}), 0);
     EXPECT_EQ(x11test::Shell("xdotool key a"), 0);
     EXPECT_EQ(process.waitForExit(Soon), 0);
+}
+
+// Frames restore only what the last one drew: after some seconds of 128 stars, what shows of
+// them is one frame's dots (two, should the look fall between the puts of a frame), not the
+// trails of thousands.
+TEST_P(SaverE2E, AfterSomeSecondsOnlyTheLastFramesStarsShow) {
+    struct Case {
+        bool full;
+        port::Rect frame;
+    } cases[] = {{true, {0, 0, 1024, 768}}, {false, {180, 100, 844, 678}}};
+    constexpr int DrawnStars = 128; // amount 255
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.full ? "full screen" : "windowed");
+        sandbox.writeSettings(std::string("[data]\namount=255\nspeed=3\nfull=") +
+                              (c.full ? "yes" : "no") + "\nfps=no\nback=no\n");
+        ProgramProcess process(sandbox, {"/s"});
+        const Window window = waitForSaverWindow(process);
+        ASSERT_NE(window, 0u) << process.output();
+        ASSERT_TRUE(x11test::WaitUntil([&] { return starPixels(window, c.frame) > 0; }));
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        const int shown = starPixels(window, c.frame);
+        EXPECT_GT(shown, 0);
+        EXPECT_LE(shown, 2 * 4 * DrawnStars);
+        x11test::Shell("xdotool key Escape");
+        EXPECT_EQ(process.waitForExit(Soon), 0);
+    }
 }
 
 TEST_P(SaverE2E, ArgumentsAroundTheSwitchStillRunTheSaver) {

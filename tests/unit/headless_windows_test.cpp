@@ -1,4 +1,5 @@
 #include "tests/unit/headless_desktop.h"
+#include "tests/unit/present_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,55 +18,26 @@ using namespace headless_test;
 
 // ---- Surfaces ----
 
-// Pixel (x, y) of the source holds a value of its own.
-port::Image Numbered(int width, int height) {
-    port::Image image(width, height);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            image.row(y)[x] = static_cast<std::uint32_t>(0x010000 + y * 256 + x);
-        }
-    }
-    return image;
-}
-
-struct PresentCase {
-    const char* name;
-    Rect source;
-    Point dest;
-};
-
-const PresentCase presentCases[] = {
-    {"whole image", {0, 0, 6, 4}, {0, 0}},
-    {"part, moved", {1, 1, 4, 3}, {3, 2}},
-    {"source beyond the image", {-2, -1, 9, 9}, {0, 0}},
-    {"dest off the top left", {0, 0, 6, 4}, {-3, -2}},
-    {"dest past the bottom right", {0, 0, 6, 4}, {5, 4}},
-    {"entirely outside", {0, 0, 6, 4}, {8, 0}},
-    {"empty source", {2, 2, 2, 4}, {0, 0}},
-    {"far away coordinates", {-2147483647, 0, 3, 1}, {-2147483645, 0}},
-};
-
+// The shared table, through present and through presentRects.
 TEST(HeadlessPresent, CopiesTheClippedSourceIntoTheClientArea) {
-    const port::Image image = Numbered(6, 4);
-    for (const PresentCase& c : presentCases) {
-        SCOPED_TRACE(c.name);
-        HeadlessPlatform platform;
-        Recorder proc;
-        const WindowId window = platform.createWindow(SizedRequest({8, 6}), proc);
-        platform.present(window, image, c.source, c.dest);
-        const port::Image& surface = platform.window(window).surface;
-        for (int y = 0; y < 6; ++y) {
-            for (int x = 0; x < 8; ++x) {
-                // The source pixel that lands here, in 64 bits like the far-away case needs.
-                const std::int64_t sx = std::int64_t{x} - c.dest.x + c.source.left;
-                const std::int64_t sy = std::int64_t{y} - c.dest.y + c.source.top;
-                const bool copied = sx >= c.source.left && sx < c.source.right &&
-                                    sy >= c.source.top && sy < c.source.bottom && sx >= 0 &&
-                                    sx < 6 && sy >= 0 && sy < 4;
-                const std::uint32_t expected =
-                    copied ? image.at(static_cast<int>(sx), static_cast<int>(sy)) : 0u;
-                ASSERT_EQ(surface.at(x, y), expected) << "at " << x << "," << y;
-            }
+    using namespace present_cases;
+    const port::Image image = Numbered();
+    for (const Case& c : Cases) {
+        for (const bool rects : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (rects ? ", presentRects" : ", present"));
+            const std::optional<Point> offset = OffsetOf(c);
+            if (rects && !offset) continue;
+            HeadlessPlatform platform;
+            Recorder proc;
+            const WindowId window = platform.createWindow(SizedRequest(ClientSize), proc);
+            if (rects)
+                platform.presentRects(window, image, {&c.source, 1}, *offset);
+            else
+                platform.present(window, image, c.source, c.dest);
+            const port::Image& surface = platform.window(window).surface;
+            for (int y = 0; y < ClientSize.height; ++y)
+                for (int x = 0; x < ClientSize.width; ++x)
+                    ASSERT_EQ(surface.at(x, y), Expected(c, image, x, y)) << "at " << x << "," << y;
         }
     }
 }

@@ -1,8 +1,10 @@
 // The Windows backend's windows, on the real window manager (Wine under Xvfb in CI).
 #ifdef _WIN32
+#include "tests/unit/present_cases.h"
 #include "tests/unit/win32_test_support.h"
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace {
@@ -51,63 +53,38 @@ Image ReadClientArea(WindowId window, Size size) {
     return read;
 }
 
-// Pixel (x, y) holds a value of its own, with every colour channel in use.
-Image Numbered(int width, int height) {
-    Image image(width, height);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            image.row(y)[x] = static_cast<std::uint32_t>(0x400000 + y * 0x10000 + x * 0x101);
-        }
-    }
-    return image;
-}
-
-struct PresentCase {
-    const char* name;
-    Rect source;
-    Point dest;
-};
-
-const PresentCase presentCases[] = {
-    {"whole image", {0, 0, 24, 16}, {0, 0}},
-    {"part, moved", {3, 2, 12, 9}, {5, 4}},
-    {"source beyond the image", {-4, -3, 40, 30}, {0, 0}},
-    {"dest off the top left", {0, 0, 24, 16}, {-7, -5}},
-    {"dest past the bottom right", {0, 0, 24, 16}, {20, 10}},
-    {"far away coordinates", {-2147483647, 0, 3, 1}, {-2147483645, 0}},
-};
-
+// The shared table, through present and through presentRects.
 TEST(Win32Present, PutsTheClippedSourceOntoTheClientArea) {
+    using namespace present_cases;
     Win32Platform platform;
     RecordingProc proc;
-    const Size client{32, 20};
     const WindowId window =
-        platform.createWindow(RequestFor(WindowKind::Borderless, {10, 10}, client), proc);
+        platform.createWindow(RequestFor(WindowKind::Borderless, {10, 10}, ClientSize), proc);
     platform.showWindow(window, port::ShowCommand::Show);
     Drain(platform);
-    const Image image = Numbered(24, 16);
-    const Image black(client.width, client.height, 0);
-    for (const PresentCase& c : presentCases) {
-        SCOPED_TRACE(c.name);
-        platform.present(window, black, black.bounds(), {});
-        platform.present(window, image, c.source, c.dest);
-        const Image shown = ReadClientArea(window, client);
-        for (int y = 0; y < client.height; ++y) {
-            for (int x = 0; x < client.width; ++x) {
-                const std::int64_t sx = std::int64_t{x} - c.dest.x + c.source.left;
-                const std::int64_t sy = std::int64_t{y} - c.dest.y + c.source.top;
-                const bool copied = sx >= c.source.left && sx < c.source.right &&
-                                    sy >= c.source.top && sy < c.source.bottom && sx >= 0 &&
-                                    sx < image.width && sy >= 0 && sy < image.height;
-                const std::uint32_t expected =
-                    copied ? image.at(static_cast<int>(sx), static_cast<int>(sy)) : 0u;
-                ASSERT_EQ(shown.at(x, y), expected) << std::hex << "at " << x << "," << y;
-            }
+    const Image image = present_cases::Numbered();
+    const Image black(ClientSize.width, ClientSize.height, 0);
+    for (const Case& c : Cases) {
+        for (const bool rects : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (rects ? ", presentRects" : ", present"));
+            const std::optional<Point> offset = OffsetOf(c);
+            if (rects && !offset) continue;
+            platform.present(window, black, black.bounds(), {});
+            if (rects)
+                platform.presentRects(window, image, {&c.source, 1}, *offset);
+            else
+                platform.present(window, image, c.source, c.dest);
+            const Image shown = ReadClientArea(window, ClientSize);
+            for (int y = 0; y < ClientSize.height; ++y)
+                for (int x = 0; x < ClientSize.width; ++x)
+                    ASSERT_EQ(shown.at(x, y), Expected(c, image, x, y))
+                        << std::hex << "at " << x << "," << y;
         }
     }
     Image broken(4, 4);
     broken.pixels.resize(3);
     EXPECT_THROW(platform.present(window, broken, broken.bounds(), {}), std::invalid_argument);
+    EXPECT_THROW(platform.presentRects(window, broken, {}, {}), std::invalid_argument);
 }
 
 TEST(Win32Windows, DialogPlacesItsFrameAndSizesItsClientArea) {

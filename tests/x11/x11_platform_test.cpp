@@ -1,10 +1,12 @@
 // The X11 backend's screen, windows, presenting and cursor, checked on a real X server.
+#include "tests/unit/present_cases.h"
 #include "tests/x11/x11_test_support.h"
 
 #include <X11/Xutil.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #ifdef VELORIN_HAVE_XFIXES
@@ -220,6 +222,34 @@ INSTANTIATE_TEST_SUITE_P(Paths, PresentTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& path) {
                              return path.param ? "SharedMemory" : "PutImage";
                          });
+
+// The shared table, through present and through presentRects.
+TEST_F(X11Test, PutsTheClippedSourceOntoTheClientArea) {
+    using namespace present_cases;
+    const auto window = createShown(WindowKind::Dialog, {0, 0}, ClientSize);
+    const port::Image image = Numbered();
+    const port::Image black(ClientSize.width, ClientSize.height, 0);
+    for (const Case& c : Cases) {
+        for (const bool rects : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (rects ? ", presentRects" : ", present"));
+            const std::optional<port::Point> offset = OffsetOf(c);
+            if (rects && !offset) continue;
+            platform.present(window, black, black.bounds(), {});
+            if (rects)
+                platform.presentRects(window, image, {&c.source, 1}, *offset);
+            else
+                platform.present(window, image, c.source, c.dest);
+            Sync(platform);
+            const std::vector<std::uint32_t> shown =
+                probe.pixels(static_cast<Window>(window), black.bounds());
+            for (int y = 0; y < ClientSize.height; ++y)
+                for (int x = 0; x < ClientSize.width; ++x)
+                    ASSERT_EQ(shown[static_cast<std::size_t>(y * ClientSize.width + x)],
+                              Expected(c, image, x, y))
+                        << std::hex << "at " << x << "," << y;
+        }
+    }
+}
 
 TEST_F(X11Test, PresentingTooLargeOrOutsideIsHarmless) {
     const auto window = createShown(WindowKind::Dialog, {0, 0}, {100, 80});

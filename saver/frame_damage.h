@@ -1,0 +1,64 @@
+#pragma once
+// What changed in the frame, so that a frame restores, draws and presents only that. The frame
+// keeps what lies under it: every pixel of its backdrop area equals the backdrop copy's except
+// under last frame's dots, so restoring those and whatever marked its area (a backdrop change,
+// a repaint of the window over the frame) from the backdrop gives the whole copy's frame.
+#include "port/geometry.h"
+#include "saver/frame_geometry.h"
+#include "vcl/graphics.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+// Merges rectangles that touch or overlap into their bounding boxes until none do. The result
+// covers every pixel of the input, and a few more only where boxes of touching ones spill.
+void MergeTouching(std::vector<port::Rect>& rects);
+
+class FrameDamage {
+public:
+    // The backdrop changed at area (backdrop picture coordinates).
+    void BackdropChanged(const port::Rect& area);
+    // The window's own repaint put something else on the screen at area (window coordinates).
+    void WindowRepainted(const port::Rect& area);
+    // Everything, as for the first frame.
+    void MarkAll() { all_ = true; }
+
+    // The backdrop copy of one frame, for what changed: last frame's dots and the marked
+    // areas, from the backdrop (full screen, one to one) or from the frame-sized magnified copy
+    // (windowed), which is made again first when the backdrop or the geometry changed.
+    void CopyBackdrop(vcl::TBitmap& frame, const vcl::TCanvas& backdrop, const FrameGeometry& g);
+
+    // A pixel a dot set; outside the frame it changes nothing.
+    void Dot(std::int32_t x, std::int32_t y) {
+        if (!bounds_.contains({x, y})) return;
+        if (!dots_.empty()) {
+            port::Rect& last = dots_.back();
+            if (x + 1 >= last.left && x <= last.right && y + 1 >= last.top && y <= last.bottom) {
+                last = port::Union(last, {x, y, x + 1, y + 1});
+                return;
+            }
+        }
+        dots_.push_back({x, y, x + 1, y + 1});
+    }
+
+    // What the frame's present has to put on the screen, merged; this frame's dots become the
+    // ones the next frame restores.
+    std::span<const port::Rect> Changed();
+
+private:
+    bool sameGeometry(const FrameGeometry& g) const;
+
+    bool all_ = true; // the first frame restores and presents everything
+    bool magnifiedStale_ = true;
+    std::vector<port::Rect> backdropChanges_; // since the last frame, in backdrop coordinates
+    bool haveGeometry_ = false;
+    FrameGeometry geometry_{};
+    port::Rect bounds_;                 // the frame image's
+    vcl::TBitmap magnified_;            // windowed: the backdrop copy's whole result
+    std::vector<port::Rect> dots_;      // drawn this frame
+    std::vector<port::Rect> lastDots_;  // drawn last frame, restored by this one
+    std::vector<port::Rect> marked_;    // to restore and present
+    std::vector<port::Rect> overdrawn_; // to present only
+    std::vector<port::Rect> changed_;
+};
