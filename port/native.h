@@ -1,4 +1,5 @@
 #pragma once
+#include "port/hack_window.h"
 #include "port/platform.h"
 
 #include <memory>
@@ -12,5 +13,10 @@ namespace port {
 // raw command line instead. Throws std::runtime_error, with a message for the user, when the
 // display cannot be had.
 std::unique_ptr<Platform> CreateNativePlatform(std::vector<std::string> arguments);
+
+// The same for a screen-saver hack (X11 only): the program's first borderless window is the
+// one hack names. Throws std::runtime_error when that window is not there either.
+std::unique_ptr<Platform> CreateNativePlatform(std::vector<std::string> arguments,
+                                               const HackWindow& hack);
 
 } // namespace port

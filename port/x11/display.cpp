@@ -17,6 +17,7 @@ namespace port::x11 {
 namespace {
 
 ErrorTrap* activeTrap = nullptr;
+bool quietOnLostConnection = false;
 
 // UTF-8 as Latin-1 when every character fits, for the STRING type that ICCCM prefers.
 std::optional<std::string> Latin1FromUtf8(std::string_view text) {
@@ -60,12 +61,18 @@ bool ExpectedError(const XErrorEvent& error) {
 
 // Xlib ends the process once this returns; say why in our own words first.
 int HandleLostConnection(Display*) {
+    // A hack's display closing is its owner's way of ending it: no news, and a normal end.
+    if (quietOnLostConnection) _exit(0);
     std::fputs("velorin: lost the connection to the X display\n", stderr);
     // Not exit(): destructors would talk to the dead connection again.
     _exit(1);
 }
 
 } // namespace
+
+void EndQuietlyOnLostConnection() {
+    quietOnLostConnection = true;
+}
 
 int HandleXError(Display* display, XErrorEvent* error) {
     if (activeTrap && activeTrap->display_ == display) {
@@ -333,20 +340,26 @@ bool Connection::waitForEvent(Window window, int type, int timeoutMs) const {
 
 namespace port {
 
-X11Platform::Impl::Impl(X11Platform& owner)
-    : platform(owner), framebuffer(x.display(), x.screen(), [this] {
-          const char* noShm = std::getenv("VELORIN_NO_SHM");
-          const bool turnedOff = noShm && std::string_view(noShm) == "1";
-          return x.isLocal() && !turnedOff;
-      }()) {}
+X11Platform::Impl::Impl(X11Platform& owner, const HackWindow& hackWindow)
+    : platform(owner),
+      framebuffer(x.display(), x.screen(),
+                  [this] {
+                      const char* noShm = std::getenv("VELORIN_NO_SHM");
+                      const bool turnedOff = noShm && std::string_view(noShm) == "1";
+                      return x.isLocal() && !turnedOff;
+                  }()),
+      hack(hackWindow) {
+    checkHackWindow();
+    if (hack.kind != HackWindow::Kind::Ordinary) x11::EndQuietlyOnLostConnection();
+}
 
 X11Platform::Impl::~Impl() {
     releaseCursor();
     XSync(display(), False);
 }
 
-X11Platform::X11Platform(std::vector<std::string> arguments)
-    : HostPlatform(std::move(arguments)), impl_(std::make_unique<Impl>(*this)) {}
+X11Platform::X11Platform(std::vector<std::string> arguments, const HackWindow& hack)
+    : HostPlatform(std::move(arguments)), impl_(std::make_unique<Impl>(*this, hack)) {}
 
 X11Platform::~X11Platform() = default;
 

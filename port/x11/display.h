@@ -66,6 +66,9 @@ private:
 
 int HandleXError(Display* display, XErrorEvent* error);
 
+// From now on a lost connection ends the process with exit code 0 and says nothing.
+void EndQuietlyOnLostConnection();
+
 class Connection {
 public:
     // Opens the display named by $DISPLAY; throws NoDisplayError when it cannot.

@@ -175,6 +175,9 @@ void X11Platform::Impl::translate(XEvent& event) {
     case Expose:
         if (event.xexpose.count == 0) queue.postPaint(window);
         break;
+    case DestroyNotify:
+        if (event.xdestroywindow.window == window && record->foreign()) hackWindowGone(window);
+        break;
     case ConfigureNotify:
         if (event.xconfigure.window == window) {
             record->size = {event.xconfigure.width, event.xconfigure.height};

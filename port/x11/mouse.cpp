@@ -42,6 +42,7 @@ Cursor X11Platform::Impl::hiddenCursor() {
 // Windows made while the cursor is hidden take the invisible one when they are created.
 void X11Platform::Impl::applyCursorToAll() {
     for (const auto& entry : windows) {
+        if (entry.second.foreign()) continue; // another program's cursor
         if (cursorHidden()) {
             XDefineCursor(display(), entry.first, hiddenCursor());
         } else {
@@ -51,7 +52,9 @@ void X11Platform::Impl::applyCursorToAll() {
 }
 
 void X11Platform::Impl::releaseCursor() {
-    for (const auto& entry : windows) XUndefineCursor(display(), entry.first);
+    for (const auto& entry : windows) {
+        if (!entry.second.foreign()) XUndefineCursor(display(), entry.first);
+    }
     if (invisibleCursor != None) XFreeCursor(display(), invisibleCursor);
     invisibleCursor = None;
 }

@@ -7,4 +7,9 @@ std::unique_ptr<Platform> CreateNativePlatform(std::vector<std::string> argument
     return std::make_unique<X11Platform>(std::move(arguments));
 }
 
+std::unique_ptr<Platform> CreateNativePlatform(std::vector<std::string> arguments,
+                                               const HackWindow& hack) {
+    return std::make_unique<X11Platform>(std::move(arguments), hack);
+}
+
 } // namespace port

@@ -151,16 +151,28 @@ void X11Platform::Impl::writeWindowState(Window window, const OwnWindow& record)
 }
 
 WindowId X11Platform::createWindow(const WindowRequest& request, WindowProc& proc) {
-    const Window window = impl_->createNative(request, {});
+    const bool hackWindow = impl_->becomesHackWindow(request);
+    const Window window =
+        hackWindow ? impl_->makeHackWindow(request) : impl_->createNative(request, {});
+    if (!hackWindow && impl_->hack.kind != HackWindow::Kind::Ordinary)
+        impl_->markHackIdentity(window);
     impl_->windows[window].proc = &proc;
     XFlush(impl_->display());
     return window;
 }
 
 void X11Platform::destroyWindow(WindowId window) {
-    if (!impl_->own(window)) return; // never another program's
+    const OwnWindow* record = impl_->own(window);
+    if (!record) return; // never another program's
+    const bool foreign = record->foreign();
     impl_->windows.erase(static_cast<Window>(window));
     impl_->queue.forget(window);
+    if (foreign) {
+        // Given back as it was: we only stop listening.
+        XSelectInput(impl_->display(), static_cast<Window>(window), NoEventMask);
+        XFlush(impl_->display());
+        return;
+    }
     XDestroyWindow(impl_->display(), static_cast<Window>(window));
     XFlush(impl_->display());
 }
@@ -170,6 +182,8 @@ void X11Platform::setWindowBounds(WindowId window, const Rect& bounds) {
     const Size size{std::max(bounds.width(), 1), std::max(bounds.height(), 1)};
     OwnWindow* record = impl_->own(window);
     if (record && record->kind == WindowKind::Application) return;
+    // A hack follows its window's size; the window is never sized or moved for it.
+    if (record && record->hack != HackWindow::Kind::Ordinary) return;
     if (record) {
         // A dialog's fixed size is in its hints: the window manager holds it to them.
         SetSizeHints(impl_->display(), target, record->kind, {bounds.left, bounds.top}, size);
@@ -211,6 +225,7 @@ std::string X11Platform::windowText(WindowId window) {
 }
 
 void X11Platform::setWindowText(WindowId window, std::string_view text) {
+    if (const OwnWindow* record = impl_->own(window); record && record->foreign()) return;
     impl_->x.setCaption(static_cast<Window>(window), text);
     XFlush(impl_->display());
 }

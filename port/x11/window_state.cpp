@@ -90,6 +90,7 @@ void X11Platform::showWindow(WindowId window, ShowCommand command) {
     const x11::Connection& x = impl_->x;
     const OwnWindow* record = impl_->own(window);
     const bool showing = command == ShowCommand::Show || command == ShowCommand::Restore;
+    if (record && record->foreign()) return; // its owner shows and hides it
 
     if (record && record->kind == WindowKind::Application) {
         // Never mapped: showing or minimising it acts on the window it stands for.

@@ -21,6 +21,11 @@ struct OwnWindow {
     bool fullScreen = false;  // asks the window manager for the full-screen state
     bool modal = false;       // the message box: above the rest, modal
     Window mainWindow = None; // an application window: the main window it stands for
+    // A hack's window: it is sized by others, and a foreign one is never changed by us.
+    HackWindow::Kind hack = HackWindow::Kind::Ordinary;
+    bool foreign() const {
+        return hack == HackWindow::Kind::Foreign || hack == HackWindow::Kind::Root;
+    }
 };
 
 // Extra properties of the windows we make that are not part of a WindowRequest: the message box's.
@@ -49,7 +54,7 @@ private:
 };
 
 struct X11Platform::Impl {
-    explicit Impl(X11Platform& platform);
+    Impl(X11Platform& platform, const HackWindow& hack);
     ~Impl();
 
     X11Platform& platform; // for the host's clock and text
@@ -58,6 +63,9 @@ struct X11Platform::Impl {
     x11::MessageQueue queue;
     SignalWatch signals;
     std::unordered_map<Window, OwnWindow> windows;
+
+    HackWindow hack;
+    bool hackWindowGiven = false; // the first borderless window has become the hack's
 
     int cursorCounter = 0;
     Cursor invisibleCursor = None;
@@ -72,6 +80,15 @@ struct X11Platform::Impl {
     void mapAndActivate(Window window);
     void activate(Window window);
     void restoreAndRaise(Window window, bool restore);
+
+    // foreign_window.cpp
+    // Throws NoDisplayError when the foreign window named is not there.
+    void checkHackWindow();
+    bool becomesHackWindow(const WindowRequest& request) const;
+    Window makeHackWindow(const WindowRequest& request);
+    void markHackIdentity(Window window);
+    // The hack's window has been destroyed by its owner.
+    void hackWindowGone(Window window);
 
     // events.cpp
     void translate(XEvent& event);

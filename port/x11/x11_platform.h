@@ -1,4 +1,5 @@
 #pragma once
+#include "port/hack_window.h"
 #include "port/host.h"
 
 #include <memory>
@@ -20,8 +21,9 @@ public:
 // loop as a posted quit would.
 class X11Platform : public HostPlatform {
 public:
-    // Opens the display named by $DISPLAY; throws NoDisplayError when that is not possible.
-    explicit X11Platform(std::vector<std::string> arguments);
+    // Opens the display named by $DISPLAY; throws NoDisplayError when that is not possible,
+    // and when hack names a window that is not there.
+    explicit X11Platform(std::vector<std::string> arguments, const HackWindow& hack = {});
     ~X11Platform() override;
     X11Platform(const X11Platform&) = delete;
     X11Platform& operator=(const X11Platform&) = delete;

@@ -1,0 +1,53 @@
+#pragma once
+#include "port/geometry.h"
+#include "vcl/extctrls.h"
+#include "vcl/forms.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+namespace hack {
+
+// The saver's frames in the hack's window, whatever its size: the same backdrop, layouts,
+// stars and counter as the saver window's, without its input watch, cursor hiding or
+// single-instance hand-over, which the daemon owns. The frames follow the window's size; a
+// window too small for the windowed inset gets the full layout.
+class THackForm : public vcl::TForm {
+public:
+    explicit THackForm(vcl::TComponent* owner);
+
+    vcl::TImage* Image1 = nullptr;
+    vcl::TLabel* Label1 = nullptr;
+    vcl::TTimer* Timer1 = nullptr;
+
+    void FormCreate(vcl::TControl* sender);
+    void FormActivate(vcl::TControl* sender);
+    void Timer1Timer(vcl::TControl* sender);
+    // The idle step: a frame when one is due, else a sleep in the event wait until it is.
+    void RenderFrame(bool& done);
+
+    // The least time from one frame's start to the next; 0 draws at every idle step.
+    std::chrono::microseconds Delay{10000};
+
+private:
+    using Clock = std::chrono::steady_clock;
+    void layOut(port::Size window);
+    void wakeIn(Clock::duration wait);
+
+    std::unique_ptr<vcl::TBitmap> frame_;
+    port::Size window_;
+    bool fullLayout_ = true;
+    std::int32_t frameCount_ = 0;
+    port::Rect lastFpsCell_;
+    bool framed_ = false; // a frame has been drawn: lastFrame_ holds its start
+    Clock::time_point lastFrame_;
+    std::uint32_t wakeTimer_ = 0;
+};
+
+extern THackForm* HackForm;
+
+// The windowed inset needs a window at least this large; a smaller one gets the full layout.
+inline constexpr port::Size SmallestWindowedLayout{361, 191};
+
+} // namespace hack

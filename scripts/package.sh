@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds the Debian package as a packager would (prefix /usr, Debian's build flags) in
+# build/package/, and checks it: its contents and lintian, which must report no error.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+build=build/package
+export CFLAGS CXXFLAGS CPPFLAGS LDFLAGS
+CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
+LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+    -DBUILD_TESTING=OFF -DVELORIN_TESTS=OFF -DVELORIN_BENCHMARKS=OFF >/dev/null
+cmake --build "$build" -j "$jobs"
+(cd "$build" && cpack -G DEB >/dev/null)
+version=$(sed -n 's/^project(velorin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+deb="$build/velorin_${version}_$(dpkg --print-architecture).deb"
+[ -f "$deb" ] || { echo "package.sh: no $deb" >&2; exit 1; }
+
+contents=$(dpkg-deb -c "$deb")
+for wanted in ./usr/bin/velorin ./usr/bin/velorin-frames ./usr/libexec/xscreensaver/velorin \
+    ./usr/share/xscreensaver/config/velorin.xml ./usr/share/man/man6/velorin.6.gz \
+    ./usr/share/applications/velorin-settings.desktop ./usr/share/applications/velorin.desktop \
+    ./usr/share/icons/hicolor/128x128/apps/velorin.png ./usr/share/doc/velorin/copyright \
+    ./usr/share/doc/velorin/changelog.gz; do
+    grep -q " $wanted\$" <<<"$contents" || { echo "package.sh: $deb lacks $wanted" >&2; exit 1; }
+done
+fields=$(dpkg-deb -f "$deb" Depends Suggests Section)
+grep -q '^Depends: .*libx11' <<<"$fields" || { echo "package.sh: no Depends on libx11" >&2; exit 1; }
+grep -q '^Suggests: xscreensaver' <<<"$fields" || { echo "package.sh: no Suggests" >&2; exit 1; }
+
+# lintian refuses to run as root unless told it may.
+lintian --allow-root --no-tag-display-limit --info "$deb" | tee "$build/lintian.txt"
+if grep -q '^E: ' "$build/lintian.txt"; then
+    echo "package.sh: lintian found errors in $deb" >&2
+    exit 1
+fi
+echo "package.sh: $deb is fine"

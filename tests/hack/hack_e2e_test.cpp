@@ -1,0 +1,214 @@
+// The hack as the daemon and its users run it: a real process drawing into a real window on
+// Xvfb, ended the ways the daemon ends it.
+// GoogleTest before Xlib: Xlib's macros (None, Bool) would break its headers.
+#include <gtest/gtest.h>
+
+#include "port/headless/headless_platform.h"
+#include "tests/hack/hack_process.h"
+
+#include <chrono>
+#include <csignal>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using hacktest::HackProcess;
+using hacktest::StarPixels;
+
+constexpr int Soon = 5000; // ms: a start, an end
+
+class HackE2E : public ::testing::Test {
+protected:
+    bool showsStars(Window window, const port::Rect& area) {
+        return x11test::WaitUntil([&] { return StarPixels(probe, window, area) > 0; }, Soon);
+    }
+
+    x11test::Probe probe;
+    e2e::Sandbox sandbox;
+};
+
+TEST_F(HackE2E, ASmallWindowGetsTheFullLayoutFollowsResizesAndEndsWhenDestroyed) {
+    const Window window = hacktest::MakeWindow(probe, 200, 150);
+    // No velorin.ini: the built-in settings, whose layout is the windowed one.
+    HackProcess hack(sandbox, {"-window-id", hacktest::Hex(window)});
+    ASSERT_TRUE(showsStars(window, {0, 0, 200, 150})) << hack.output();
+
+    // Large enough for the inset now: stars within (180, 100) - (420, 310) only.
+    XResizeWindow(probe.display(), window, 600, 400);
+    XSync(probe.display(), False);
+    const bool followed = x11test::WaitUntil(
+        [&] {
+            return StarPixels(probe, window, {0, 0, 600, 100}) == 0 &&
+                   StarPixels(probe, window, {0, 310, 600, 400}) == 0 &&
+                   StarPixels(probe, window, {180, 100, 420, 310}) > 0;
+        },
+        Soon);
+    EXPECT_TRUE(followed);
+
+    XDestroyWindow(probe.display(), window);
+    XSync(probe.display(), False);
+    EXPECT_EQ(hack.waitForExit(1000), 0);
+    EXPECT_EQ(hack.output(), "");
+}
+
+TEST_F(HackE2E, TheDaemonsVariableNamesTheWindowBeforeTheOptions) {
+    for (const bool hex : {true, false}) {
+        const Window daemons = hacktest::MakeWindow(probe, 300, 200);
+        const Window other = hacktest::MakeWindow(probe, 300, 200, 400);
+        const std::string id = hex ? hacktest::Hex(daemons) : std::to_string(daemons);
+        HackProcess hack(sandbox, {"-window-id", hacktest::Hex(other), "--full"},
+                         {{"XSCREENSAVER_WINDOW", id}});
+        EXPECT_TRUE(showsStars(daemons, {0, 0, 300, 200})) << id << hack.output();
+        EXPECT_EQ(StarPixels(probe, other, {0, 0, 300, 200}), 0) << id;
+        hack.signal(SIGTERM);
+        EXPECT_EQ(hack.waitForExit(Soon), 0);
+    }
+}
+
+TEST_F(HackE2E, TerminationSignalsEndItQuietlyWithZero) {
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+        const Window window = hacktest::MakeWindow(probe, 200, 150);
+        HackProcess hack(sandbox, {"-window-id", hacktest::Hex(window)});
+        ASSERT_TRUE(showsStars(window, {0, 0, 200, 150})) << number;
+        hack.signal(number);
+        EXPECT_EQ(hack.waitForExit(1000), 0) << number;
+        EXPECT_EQ(hack.output(), "") << number;
+    }
+}
+
+TEST_F(HackE2E, ALostConnectionEndsItQuietlyWithZero) {
+    const Window window = hacktest::MakeWindow(probe, 200, 150);
+    HackProcess hack(sandbox, {"-window-id", hacktest::Hex(window)});
+    ASSERT_TRUE(showsStars(window, {0, 0, 200, 150}));
+    // The hack's own hidden application window names its connection for the server to close.
+    Window own = 0;
+    ASSERT_TRUE(x11test::WaitUntil([&] {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        XQueryTree(probe.display(), probe.root(), &root, &parent, &children, &count);
+        for (unsigned i = 0; i < count; ++i)
+            if (probe.resourceClass(children[i]) == "Velorin-hack") own = children[i];
+        if (children) XFree(children);
+        return own != 0;
+    }));
+    XKillClient(probe.display(), own);
+    XSync(probe.display(), False);
+    EXPECT_EQ(hack.waitForExit(Soon), 0);
+    EXPECT_EQ(hack.output(), "");
+}
+
+TEST_F(HackE2E, ItsOwnWindowEndsOnEscapeOrQ) {
+    for (const char* key : {"Escape", "q"}) {
+        HackProcess hack(sandbox, {"-full"});
+        Window own = 0;
+        ASSERT_TRUE(x11test::WaitUntil([&] {
+            for (Window w : e2e::ViewableWindowsOf(probe.display(), hack.pid())) own = w;
+            return own != 0;
+        }));
+        EXPECT_TRUE(showsStars(own, {0, 0, 640, 480}));
+        x11test::Shell("xdotool windowfocus --sync " + std::to_string(own) + " key " + key);
+        EXPECT_EQ(hack.waitForExit(Soon), 0) << key;
+    }
+}
+
+TEST_F(HackE2E, BadOptionsAndWindowsAreNamedOnOneLineWithExitCode1) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string named;
+        hacktest::Environment environment;
+    };
+    const Case cases[] = {
+        {{"-amount", "many"}, "-amount", {}},
+        {{"--speed", "1.5"}, "--speed", {}},
+        {{"-delay", "-1"}, "-delay", {}},
+        {{"-window-id", "0xzz"}, "-window-id", {}},
+        {{"-amount"}, "-amount", {}},
+        {{"-stars"}, "-stars", {}},
+        {{"root"}, "root", {}},
+        {{}, "XSCREENSAVER_WINDOW", {{"XSCREENSAVER_WINDOW", "screen"}}},
+        // A window that is not there: the display is open, the window is not.
+        {{"-window-id", "0x1fffffff"}, "0x1fffffff", {}},
+    };
+    for (const Case& c : cases) {
+        HackProcess hack(sandbox, c.arguments, c.environment);
+        EXPECT_EQ(hack.waitForExit(Soon), 1) << c.named;
+        const std::string output = hack.output();
+        EXPECT_NE(output.find(c.named), std::string::npos) << output;
+        EXPECT_EQ(output.find('\n'), output.size() - 1) << output;
+    }
+}
+
+TEST_F(HackE2E, BadSettingsFileValuesEndItWithTheFilesMessage) {
+    sandbox.writeSettings("[data]\namount=many\nspeed=1\nfull=no\nfps=no\nback=no\n");
+    const Window window = hacktest::MakeWindow(probe, 200, 150);
+    HackProcess hack(sandbox, {"-window-id", hacktest::Hex(window)});
+    EXPECT_EQ(hack.waitForExit(Soon), 1);
+    EXPECT_NE(hack.output().find("'many' is not a valid integer value"), std::string::npos)
+        << hack.output();
+}
+
+// The counter shows the frames of the last second at (20, 20) of the full layout: read it by
+// matching the text of each likely number, drawn as the saver draws it.
+std::optional<int> ReadCounter(const x11test::Probe& probe, Window window) {
+    port::HeadlessPlatform text;
+    const port::Font font{"MS Sans Serif", 11, false};
+    for (int n = 1; n <= 200; ++n) {
+        const std::string digits = std::to_string(n);
+        const port::Size size = text.measureText(font, digits);
+        port::Image expected(size.width, size.height, 0);
+        text.drawText(expected, {0, 0}, font, digits, 0xFFFFFF, true, 0);
+        // One column more: a longer number would go on there.
+        const auto seen = probe.pixels(window, {20, 20, 20 + size.width + 1, 20 + size.height});
+        bool same = true;
+        for (int y = 0; y < size.height && same; ++y) {
+            for (int x = 0; x <= size.width && same; ++x) {
+                const std::uint32_t want =
+                    x < size.width ? expected.pixels[static_cast<std::size_t>(y * size.width + x)]
+                                   : 0;
+                same = seen[static_cast<std::size_t>(y * (size.width + 1) + x)] == want;
+            }
+        }
+        if (same) return n;
+    }
+    return std::nullopt;
+}
+
+TEST_F(HackE2E, DelaySetsTheFrameRateAndTheHackSleepsBetweenFrames) {
+    struct Case {
+        const char* delay;
+        int fewest, most; // frames a second
+    };
+    // 10000 is the default; the rates are upper bounds less what a busy machine takes.
+    for (const Case c : {Case{"20000", 35, 51}, Case{"10000", 60, 101}}) {
+        const Window window = hacktest::MakeWindow(probe, 200, 150);
+        // One star: it seldom crosses the counter.
+        HackProcess hack(sandbox, {"-window-id", hacktest::Hex(window), "-delay", c.delay, "-full",
+                                   "-fps", "-amount", "0"});
+        const auto start = std::chrono::steady_clock::now();
+        std::optional<int> rate;
+        ASSERT_TRUE(x11test::WaitUntil(
+            [&] {
+                const bool settled =
+                    std::chrono::steady_clock::now() - start > std::chrono::milliseconds(3000);
+                if (settled) rate = ReadCounter(probe, window);
+                return rate.has_value();
+            },
+            8000))
+            << c.delay;
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double cpu = hacktest::CpuSeconds(hack.pid());
+        std::printf("-delay %s: %d frames a second, %.2f s of CPU in %.2f s\n", c.delay, *rate, cpu,
+                    wall);
+        EXPECT_GE(*rate, c.fewest) << c.delay;
+        EXPECT_LE(*rate, c.most) << c.delay;
+        EXPECT_LT(cpu, wall / 2) << c.delay;
+        hack.signal(SIGTERM);
+        EXPECT_EQ(hack.waitForExit(Soon), 0);
+    }
+}
+
+} // namespace

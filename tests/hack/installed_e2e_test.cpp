@@ -1,0 +1,122 @@
+// What an install brings, checked with the tools packagers and desktops use, and the hack's
+// settings description read as the settings program reads it.
+// GoogleTest before Xlib: Xlib's macros (None, Bool) would break its headers.
+#include <gtest/gtest.h>
+
+#include "tests/hack/hack_process.h"
+#include "tests/hack/installed_tree.h"
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+TEST(InstalledTree, EverythingWherePackagersAndDesktopsLookAndEveryCheckPasses) {
+    const hacktest::InstalledTree tree;
+    for (const char* path :
+         {"/usr/bin/velorin", "/usr/bin/velorin-frames", "/usr/libexec/xscreensaver/velorin",
+          "/usr/share/xscreensaver/config/velorin.xml", "/usr/share/man/man6/velorin.6.gz",
+          "/usr/share/man/man1/velorin-frames.1.gz", "/usr/share/applications/velorin.desktop",
+          "/usr/share/applications/velorin-settings.desktop",
+          "/usr/share/icons/hicolor/128x128/apps/velorin.png", "/usr/share/doc/velorin/README.md",
+          "/usr/share/doc/velorin/LICENSE", "/usr/share/doc/velorin/copyright",
+          "/usr/share/doc/velorin/changelog.gz"}) {
+        EXPECT_TRUE(fs::is_regular_file(tree / path)) << path;
+    }
+    const auto quoted = [&](const char* path) { return "'" + (tree / path).string() + "'"; };
+    EXPECT_EQ(x11test::Output("desktop-file-validate " +
+                              quoted("/usr/share/applications/velorin.desktop") + " " +
+                              quoted("/usr/share/applications/velorin-settings.desktop") + " 2>&1"),
+              "");
+    const std::string settings =
+        ReadFile(tree / "/usr/share/applications/velorin-settings.desktop");
+    EXPECT_NE(settings.find("\nName=Velorin Settings\n"), std::string::npos);
+    EXPECT_NE(settings.find("\nExec=velorin /c\n"), std::string::npos);
+    EXPECT_NE(
+        ReadFile(tree / "/usr/share/applications/velorin.desktop").find("\nExec=velorin /s\n"),
+        std::string::npos);
+    EXPECT_EQ(
+        x11test::Shell("xmllint --noout " + quoted("/usr/share/xscreensaver/config/velorin.xml")),
+        0);
+    // Nothing above style: mandoc's lint at its style level says nothing.
+    for (const char* page :
+         {"/usr/share/man/man6/velorin.6.gz", "/usr/share/man/man1/velorin-frames.1.gz"})
+        EXPECT_EQ(x11test::Output("mandoc -T lint -W style " + quoted(page) + " 2>&1"), "") << page;
+    // The icon: a 128 x 128 PNG.
+    const std::string icon = ReadFile(tree / "/usr/share/icons/hicolor/128x128/apps/velorin.png");
+    ASSERT_GT(icon.size(), 24u);
+    EXPECT_EQ(icon.substr(1, 3), "PNG");
+    EXPECT_EQ(icon.substr(16, 8), std::string("\0\0\0\x80\0\0\0\x80", 8));
+
+    EXPECT_EQ(x11test::Output(quoted("/usr/bin/velorin") + " --version"), "velorin 1.0.0");
+    EXPECT_EQ(x11test::Shell(quoted("/usr/libexec/xscreensaver/velorin") + " -help >/dev/null"), 0);
+}
+
+// The command lines the settings program can make from velorin.xml: each slider at its ends
+// and its default, each choice, and the fixed arguments.
+std::vector<std::vector<std::string>> CommandLinesOf(const std::string& xml) {
+    std::vector<std::string> fixed;
+    const std::regex command("<command arg=\"([^\"]*)\"");
+    for (std::sregex_iterator i(xml.begin(), xml.end(), command), end; i != end; ++i)
+        fixed.push_back((*i)[1]);
+    const auto words = [](const std::string& text) {
+        std::vector<std::string> result;
+        std::istringstream in(text);
+        for (std::string word; in >> word;) result.push_back(word);
+        return result;
+    };
+    std::vector<std::vector<std::string>> lines;
+    const auto add = [&](const std::string& text) {
+        std::vector<std::string> line = fixed;
+        for (const std::string& word : words(text)) line.push_back(word);
+        lines.push_back(line);
+    };
+    const std::regex number("<number[^>]*arg=\"([^\"]*)\"[^>]*>");
+    const std::regex attribute("(low|high|default)=\"([^\"]*)\"");
+    for (std::sregex_iterator i(xml.begin(), xml.end(), number), end; i != end; ++i) {
+        const std::string element = (*i)[0];
+        const std::string arg = (*i)[1];
+        for (std::sregex_iterator a(element.begin(), element.end(), attribute); a != end; ++a) {
+            std::string line = arg;
+            line.replace(line.find('%'), 1, (*a)[2]);
+            add(line);
+        }
+    }
+    const std::regex choice("arg-(set|unset)=\"([^\"]*)\"");
+    for (std::sregex_iterator i(xml.begin(), xml.end(), choice), end; i != end; ++i) add((*i)[2]);
+    return lines;
+}
+
+TEST(HackSettingsDescription, EveryCommandLineItCanMakeIsAccepted) {
+    const auto lines = CommandLinesOf(ReadFile(VELORIN_SOURCE_DIR "/data/velorin.xml"));
+    ASSERT_GE(lines.size(), 15u); // three sliders at three values, six choices
+    x11test::Probe probe;
+    e2e::Sandbox sandbox;
+    const Window window = hacktest::MakeWindow(probe, 400, 300);
+    for (const auto& line : lines) {
+        std::string text;
+        for (const std::string& word : line) text += word + " ";
+        hacktest::HackProcess hack(sandbox, line, {{"XSCREENSAVER_WINDOW", hacktest::Hex(window)}});
+        // Refused options end the hack at once; accepted ones keep it drawing.
+        EXPECT_FALSE(hack.waitForExit(300).has_value()) << text << hack.output();
+        hack.signal(SIGTERM);
+        EXPECT_EQ(hack.waitForExit(5000), 0) << text;
+        EXPECT_EQ(hack.output(), "") << text;
+    }
+}
+
+} // namespace

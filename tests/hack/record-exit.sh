@@ -1,0 +1,17 @@
+#!/bin/sh
+# Runs the hack and writes down how it ended, in $HOME/hack-status: the daemon ends the hack
+# with a signal and never tells anyone its exit code.
+"$@" &
+hack=$!
+trap 'kill -TERM $hack' TERM
+trap 'kill -INT $hack' INT
+trap 'kill -HUP $hack' HUP
+wait $hack
+status=$?
+# A trapped signal ends the wait early: wait again until the hack itself has ended.
+while kill -0 $hack 2>/dev/null; do
+    wait $hack
+    status=$?
+done
+echo $status > "$HOME/hack-status.new"
+mv "$HOME/hack-status.new" "$HOME/hack-status"
