@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 namespace port {
 
@@ -72,10 +74,8 @@ std::string HostPlatform::getProfileString(std::string_view section, std::string
     }
     const posix::FileBytes contents = posix::ReadWholeFile(path);
     if (contents.outcome != posix::ReadOutcome::Read) return CutToBuffer(fallback, bufferSize);
-    const std::optional<std::string_view> value = ini::FindValue(contents.bytes, section, key);
-    if (!value) return CutToBuffer(fallback, bufferSize);
-    // A C buffer would end the value at a NUL byte.
-    return CutToBuffer(value->substr(0, value->find('\0')), bufferSize);
+    std::optional<std::string> value = ini::FindValue(contents.bytes, section, key, bufferSize);
+    return value ? std::move(*value) : CutToBuffer(fallback, bufferSize);
 }
 
 bool HostPlatform::writeProfileString(std::string_view section, std::string_view key,

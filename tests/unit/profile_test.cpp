@@ -94,7 +94,36 @@ const ReadCase readCases[] = {
      "[data]\namount=3\0"
      "7\n"s,
      "data", "amount", "3"},
-    {"high bytes", "\xff\xfe\0[x\n[data]\n\x80=1\nkey=\x80\xff\n"s, "data", "key", "\x80\xff"},
+    {"high bytes", "\xfd\xfe\0[x\n[data]\n\x80=1\nkey=\x80\xff\xa0\n"s, "data", "key",
+     "\x80\xff\xa0"},
+    // As the Windows functions read them:
+    {"lone CR ends a line", "[data]\ramount=37\rspeed=1\r", "data", "amount", "37"},
+    {"CR CR LF", "[data]\r\r\namount=37\r\r\n", "data", "amount", "37"},
+    {"CR inside a value ends it", "[data]\namount=3\r7\n", "data", "amount", "3"},
+    {"UTF-8 mark", "\xef\xbb\xbf[data]\namount=37\n", "data", "amount", "37"},
+    {"UTF-16 LE mark", "\xff\xfe[\0d\0a\0t\0a\0]\0\n\0k\0=\0\xe9\0\x3c\xd8\x1f\xdf"s, "data", "k",
+     "\xc3\xa9\xf0\x9f\x8c\x9f"},
+    {"UTF-16 BE mark", "\xfe\xff\0[\0d\0a\0t\0a\0]\0\n\0k\0=\0003\0007"s, "data", "k", "37"},
+    {"UTF-16 without a mark is not decoded", "[\0d\0a\0t\0a\0]\0\n\0k\0=\0003\0"s, "data", "k",
+     "fallback"},
+    {"VT, FF and SUB are blanks",
+     "[\x0b data\x0c]\n\x1a amount\x0c= \x0b"
+     "37\x1a\n",
+     "data", "amount", "37"},
+    {"other control bytes are not",
+     "[data]\namount=\x1c"
+     "37\x7f\n",
+     "data", "amount",
+     "\x1c"
+     "37\x7f"},
+    {"the last ']' closes the name", "[data]]\namount=37\n", "data", "amount", "fallback"},
+    {"'[' without ']' is no section line", "[other]\n[data\namount=37\n", "data", "amount",
+     "fallback"},
+    {"a junk '[' line keeps the section", "[data]\n[xyz\namount=37\n", "data", "amount", "37"},
+    {"NUL ends a key name", "[data]\nfull\0junk=no\n"s, "data", "full", "no"},
+    {"NUL ends a section name", "[data\0x]\namount=37\n"s, "data", "amount", "37"},
+    {"NUL before the quotes come off", "[data]\namount=\"37\"\0x\n"s, "data", "amount", "37"},
+    {"a key without '=' comes first", "[data]\namount\namount=37\n", "data", "amount", "fallback"},
 };
 
 TEST_F(Profile, ReadsTheValueTheFileHolds) {
@@ -111,6 +140,11 @@ TEST_F(Profile, CutsValueAndFallbackToTheBuffer) {
     EXPECT_EQ(Read("data", "long", 1), "");
     EXPECT_EQ(Read("data", "long", 0), "");
     EXPECT_EQ(Read("data", "missing", 4), "fal");
+    // A quoted value that only just misses the buffer loses a character to the closing quote.
+    for (const auto& [inside, read] : {std::pair{1022, 1022}, {1023, 1022}, {1024, 1023}}) {
+        PutIni("[data]\nlong=\"" + std::string(static_cast<std::size_t>(inside), 'x') + "\"\n");
+        EXPECT_EQ(Read("data", "long"), std::string(static_cast<std::size_t>(read), 'x')) << inside;
+    }
 }
 
 TEST_F(Profile, MissingFileGivesTheFallback) {
