@@ -21,4 +21,12 @@ void SetCurrent(Platform* platform) {
     current = platform;
 }
 
+bool Platform::writeProfileStrings(std::string_view section, const ProfileValues& values,
+                                   std::string_view file) {
+    for (const auto& [key, value] : values) {
+        if (!writeProfileString(section, key, value, file)) return false;
+    }
+    return true;
+}
+
 } // namespace port

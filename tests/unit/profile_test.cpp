@@ -258,6 +258,33 @@ TEST_F(Profile, FailureBeforeTheRenameLeavesTheOldFileWhole) {
     EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"velorin.ini"});
 }
 
+ino_t Inode(const std::string& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_ino;
+}
+
+const port::ProfileValues fiveKeys = {
+    {"amount", "37"}, {"speed", "1"}, {"full", "no"}, {"fps", "no"}, {"back", "no"}};
+
+TEST_F(Profile, SeveralKeysAreOneReplacementAllOrNone) {
+    EXPECT_TRUE(host_.writeProfileStrings("data", fiveKeys, "velorin.ini"));
+    const std::string written = ReadFile(iniPath_);
+    EXPECT_EQ(written, "[data]\namount=37\nspeed=1\nfull=no\nfps=no\nback=no\n");
+    EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"velorin.ini"});
+
+    // The third cannot be stored: the first two are not written either.
+    const ino_t before = Inode(iniPath_);
+    port::ProfileValues refused = fiveKeys;
+    refused[0].second = "38";
+    refused[1].second = "2";
+    refused[2].second = "no\n[data]";
+    EXPECT_FALSE(host_.writeProfileStrings("data", refused, "velorin.ini"));
+    EXPECT_EQ(ReadFile(iniPath_), written);
+    EXPECT_EQ(Inode(iniPath_), before);
+    EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"velorin.ini"});
+}
+
 TEST_F(Profile, PathWithASlashIsUsedAsItIs) {
     const std::string path = temp_ / "own.ini";
     EXPECT_TRUE(host_.writeProfileString("data", "amount", "37", path));
