@@ -285,6 +285,29 @@ TEST_F(Profile, SeveralKeysAreOneReplacementAllOrNone) {
     EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"velorin.ini"});
 }
 
+// Replacing goes through the folder, which is ours: the file's own permission must stop it,
+// as a read-only file stops the Windows functions, even for the administrator.
+TEST_F(Profile, AFileWithoutWritePermissionIsNotReplaced) {
+    const std::string bytes = "[data]\namount=37\n";
+    for (const mode_t mode : {0444, 0400, 0555}) {
+        PutIni(bytes);
+        ::chmod(iniPath_.c_str(), mode);
+        const ino_t before = Inode(iniPath_);
+        EXPECT_FALSE(host_.writeProfileString("data", "amount", "1", "velorin.ini")) << mode;
+        EXPECT_FALSE(host_.writeProfileStrings("data", fiveKeys, "velorin.ini")) << mode;
+        EXPECT_EQ(Inode(iniPath_), before);
+        EXPECT_EQ(PermissionBits(iniPath_), mode);
+        EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"velorin.ini"});
+        ::chmod(iniPath_.c_str(), 0600);
+        EXPECT_EQ(ReadFile(iniPath_), bytes);
+        EXPECT_EQ(Read("data", "amount"), "37");
+    }
+    // Write permission for the group alone will do for root; an ordinary user is stopped by
+    // the system's own check.
+    ::chmod(iniPath_.c_str(), 0020);
+    EXPECT_EQ(host_.writeProfileString("data", "amount", "1", "velorin.ini"), ::geteuid() == 0);
+}
+
 TEST_F(Profile, PathWithASlashIsUsedAsItIs) {
     const std::string path = temp_ / "own.ini";
     EXPECT_TRUE(host_.writeProfileString("data", "amount", "37", path));
