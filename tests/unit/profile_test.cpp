@@ -399,6 +399,28 @@ TEST(IniSetValue, EditsOnlyTheKeysLine) {
     }
 }
 
+// A file we write reads back as written whatever it held before, and the other keys keep
+// what they read.
+TEST(IniSetValue, WhatIsWrittenReadsBackInEveryAwkwardFile) {
+    const std::string keys[] = {"amount", "speed", "full", "key", "new"};
+    for (const ReadCase& c : readCases) {
+        SCOPED_TRACE(c.what);
+        const auto read = [](const std::string& file, const std::string& key) {
+            return port::ini::FindValue(file, "data", key, 1024);
+        };
+        for (const std::string& key : keys) {
+            const std::optional<std::string> edited =
+                port::ini::SetValue(c.file, "data", key, "42");
+            ASSERT_TRUE(edited) << key;
+            EXPECT_EQ(read(*edited, key), "42") << key;
+            for (const std::string& other : keys) {
+                if (other == key) continue;
+                EXPECT_EQ(read(*edited, other), read(c.file, other)) << key << " " << other;
+            }
+        }
+    }
+}
+
 TEST(IniSetValue, RefusesWhatWouldNotReadBack) {
     const std::pair<std::string, std::string> names[] = {
         {"data", ""},     {"", "key"},      {"da]ta", "key"},  {"data", "a=b"},
