@@ -37,6 +37,10 @@ public:
                                  std::string_view file) override;
     bool writeProfileString(std::string_view section, std::string_view key, std::string_view value,
                             std::string_view file) override;
+    // POSIX: one replacement of the file for all the keys. Windows: the system's own writes,
+    // one a key.
+    bool writeProfileStrings(std::string_view section, const ProfileValues& values,
+                             std::string_view file) override;
     std::string windowsDirectory(std::size_t room) override;
     char directorySeparator() override;
     bool fileExists(std::string_view path) override;

@@ -33,4 +33,12 @@ void Platform::presentRects(WindowId window, const Image& image, std::span<const
     }
 }
 
+bool Platform::writeProfileStrings(std::string_view section, const ProfileValues& values,
+                                   std::string_view file) {
+    for (const auto& [key, value] : values) {
+        if (!writeProfileString(section, key, value, file)) return false;
+    }
+    return true;
+}
+
 } // namespace port

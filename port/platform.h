@@ -8,11 +8,15 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // The operating-system boundary: exactly what the program needs of a system, shaped after the
 // Windows calls it was designed around, so that the Win32 backend is a thin pass-through and the
 // X11 and headless backends implement the same meaning.
 namespace port {
+
+using ProfileValues = std::vector<std::pair<std::string, std::string>>; // key, value
 
 enum class WindowKind {
     Application, // zero size, never shown: carries the program's title for other copies to find
@@ -135,6 +139,10 @@ public:
                                          std::string_view file) = 0;
     virtual bool writeProfileString(std::string_view section, std::string_view key,
                                     std::string_view value, std::string_view file) = 0;
+    // Several keys of one section, in order. A system that can write them in one step writes
+    // all or none; this one writes each by itself and stops at the first refusal.
+    virtual bool writeProfileStrings(std::string_view section, const ProfileValues& values,
+                                     std::string_view file);
     // The Windows directory, as the system reports it with room for room characters.
     virtual std::string windowsDirectory(std::size_t room) = 0;
     virtual char directorySeparator() = 0;

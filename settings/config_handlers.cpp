@@ -88,13 +88,14 @@ void Tconfig::BitBtn3Click(vcl::TControl*) {
 }
 
 void Tconfig::Button1Click(vcl::TControl*) {
-    // A refused write throws before the program ends: the dialog stays for another try.
+    // One write for the five keys, so that a refusal cannot leave new numbers beside old
+    // switches. It throws before the program ends: the dialog stays for another try.
     vcl::TIniFile ini(settings::FileName);
-    ini.WriteString(settings::Section, "amount", Edit1->Text());
-    ini.WriteString(settings::Section, "speed", Edit2->Text());
-    ini.WriteString(settings::Section, "full", YesNo(CheckBox1->Checked()));
-    ini.WriteString(settings::Section, "fps", YesNo(CheckBox2->Checked()));
-    ini.WriteString(settings::Section, "back", YesNo(CheckBox3->Checked()));
+    ini.WriteStrings(settings::Section, {{"amount", Edit1->Text()},
+                                         {"speed", Edit2->Text()},
+                                         {"full", YesNo(CheckBox1->Checked())},
+                                         {"fps", YesNo(CheckBox2->Checked())},
+                                         {"back", YesNo(CheckBox3->Checked())}});
     vcl::Application->Terminate();
 }
 

@@ -16,4 +16,9 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
         throw Exception("Unable to write to " + fileName_);
 }
 
+void TIniFile::WriteStrings(const std::string& section, const port::ProfileValues& values) {
+    if (!port::Current().writeProfileStrings(section, values, fileName_))
+        throw Exception("Unable to write to " + fileName_);
+}
+
 } // namespace vcl

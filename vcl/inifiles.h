@@ -1,4 +1,6 @@
 #pragma once
+#include "port/platform.h"
+
 #include <string>
 
 namespace vcl {
@@ -12,6 +14,10 @@ public:
                            const std::string& fallback) const;
     // Throws "Unable to write to <file name>" when the system refuses the write.
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
+    // Several keys of one section in order, as one write where the system allows it: either
+    // all are stored or, with the same exception, none (on Windows those before a refused one
+    // stay written).
+    void WriteStrings(const std::string& section, const port::ProfileValues& values);
     const std::string& FileName() const { return fileName_; }
 
 private:

@@ -54,6 +54,16 @@ mode_t NewFileMode(const std::string& path) {
     return 0666 & ~mask;
 }
 
+// Replacing goes through the folder, which would let a file be replaced that may not be
+// written: one the system would not let us open for writing, or one marked read-only for
+// everyone, which stops even the administrator on Windows.
+bool MayBeWritten(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return errno == ENOENT;
+    if ((info.st_mode & 0222) == 0) return false;
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 // A flushed folder entry makes the rename itself survive a power cut; the file is already
 // whole either way, so a folder that cannot be flushed is not a failure.
 void FlushFolder(const std::string& folder) {
@@ -112,6 +122,7 @@ bool MakeFolders(const std::string& path, mode_t mode) {
 bool ReplaceFileAtomically(const std::string& path, std::string_view bytes,
                            const std::function<bool()>& beforeRename) {
     const std::string target = RealTarget(path);
+    if (!MayBeWritten(target)) return false;
     const std::string folder = FolderOf(target);
     std::string temporaryName = folder + "/." + NameOf(target) + ".XXXXXX";
     std::vector<char> pattern(temporaryName.begin(), temporaryName.end());

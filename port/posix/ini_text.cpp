@@ -1,20 +1,160 @@
 #include "port/posix/ini_text.h"
 
-#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace port::ini {
 
 namespace {
 
+// ---- Encodings ----
+
+enum class Encoding { Bytes, Utf16Le, Utf16Be };
+
+// A file's text: its mark, its body (UTF-8 for a UTF-16 file) and a last odd byte of a UTF-16
+// file, which belongs to no character and is kept as it is.
+struct Text {
+    Encoding encoding = Encoding::Bytes;
+    std::string_view mark;
+    std::string body;
+    std::string_view oddByte;
+};
+
+void AppendUtf8(std::string& out, std::uint32_t c) {
+    auto put = [&](std::uint32_t byte) { out.push_back(static_cast<char>(byte)); };
+    if (c < 0x80) {
+        put(c);
+    } else if (c < 0x800) {
+        put(0xC0 | (c >> 6));
+        put(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        put(0xE0 | (c >> 12));
+        put(0x80 | ((c >> 6) & 0x3F));
+        put(0x80 | (c & 0x3F));
+    } else {
+        put(0xF0 | (c >> 18));
+        put(0x80 | ((c >> 12) & 0x3F));
+        put(0x80 | ((c >> 6) & 0x3F));
+        put(0x80 | (c & 0x3F));
+    }
+}
+
+// UTF-16 to UTF-8; a surrogate without its partner is written as its own three bytes, so that
+// encoding the body again gives back the very same code units.
+std::string DecodeUtf16(std::string_view bytes, bool littleEndian) {
+    std::string out;
+    out.reserve(bytes.size());
+    auto unit = [&](std::size_t i) {
+        const auto first = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i]));
+        const auto second = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1]));
+        return littleEndian ? first | (second << 8) : (first << 8) | second;
+    };
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const std::uint32_t c = unit(i);
+        if (c >= 0xD800 && c < 0xDC00 && i + 3 < bytes.size()) {
+            const std::uint32_t low = unit(i + 2);
+            if (low >= 0xDC00 && low < 0xE000) {
+                AppendUtf8(out, 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        AppendUtf8(out, c);
+    }
+    return out;
+}
+
+// UTF-8 to UTF-16 code units; with lenient, the three-byte surrogates DecodeUtf16 writes are
+// taken too. Nothing for text that is not UTF-8.
+std::optional<std::vector<std::uint16_t>> Utf16Units(std::string_view text, bool lenient) {
+    std::vector<std::uint16_t> units;
+    units.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<std::uint32_t>(static_cast<unsigned char>(text[i]));
+        std::size_t length = 1;
+        std::uint32_t c = lead;
+        std::uint32_t least = 0;
+        if (lead >= 0xF0 && lead < 0xF5) {
+            length = 4, c = lead & 0x07, least = 0x10000;
+        } else if (lead >= 0xE0 && lead < 0xF0) {
+            length = 3, c = lead & 0x0F, least = 0x800;
+        } else if (lead >= 0xC2 && lead < 0xE0) {
+            length = 2, c = lead & 0x1F, least = 0x80;
+        } else if (lead >= 0x80) {
+            return std::nullopt;
+        }
+        if (i + length > text.size()) return std::nullopt;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<std::uint32_t>(static_cast<unsigned char>(text[i + k]));
+            if ((next & 0xC0) != 0x80) return std::nullopt;
+            c = (c << 6) | (next & 0x3F);
+        }
+        if (c < least || c > 0x10FFFF) return std::nullopt;
+        if (c >= 0xD800 && c < 0xE000 && !lenient) return std::nullopt;
+        if (c >= 0x10000) {
+            units.push_back(static_cast<std::uint16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            units.push_back(static_cast<std::uint16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        } else {
+            units.push_back(static_cast<std::uint16_t>(c));
+        }
+        i += length;
+    }
+    return units;
+}
+
+Text Decode(std::string_view file) {
+    Text text;
+    if (file.starts_with("\xEF\xBB\xBF")) {
+        text.mark = file.substr(0, 3);
+        text.body = std::string(file.substr(3));
+    } else if (file.starts_with("\xFF\xFE") || file.starts_with("\xFE\xFF")) {
+        const bool little = file.front() == '\xFF';
+        text.encoding = little ? Encoding::Utf16Le : Encoding::Utf16Be;
+        text.mark = file.substr(0, 2);
+        std::string_view units = file.substr(2);
+        if (units.size() % 2 != 0) {
+            text.oddByte = units.substr(units.size() - 1);
+            units.remove_suffix(1);
+        }
+        text.body = DecodeUtf16(units, little);
+    } else {
+        text.body = std::string(file);
+    }
+    return text;
+}
+
+// The bytes of text with body in place of its own; nothing when body cannot be encoded.
+std::optional<std::string> Encode(const Text& text, std::string_view body) {
+    std::string out(text.mark);
+    if (text.encoding == Encoding::Bytes) return out.append(body);
+    const auto units = Utf16Units(body, true);
+    if (!units) return std::nullopt;
+    const bool little = text.encoding == Encoding::Utf16Le;
+    for (const std::uint16_t unit : *units) {
+        const char low = static_cast<char>(unit & 0xFF);
+        const char high = static_cast<char>(unit >> 8);
+        out.push_back(little ? low : high);
+        out.push_back(little ? high : low);
+    }
+    return out.append(text.oddByte);
+}
+
+// ---- Lines ----
+
 bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1A';
 }
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
     while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
     return text;
+}
+
+// Names and values are C strings to the Windows functions.
+std::string_view UpToNul(std::string_view text) {
+    return text.substr(0, text.find('\0'));
 }
 
 char LowerAscii(char c) {
@@ -33,29 +173,32 @@ enum class LineKind { Other, Section, Key };
 
 struct Line {
     std::size_t begin = 0;
-    std::size_t contentEnd = 0; // before the CR LF, LF or final lone CR
+    std::size_t contentEnd = 0; // before the line break
     std::size_t end = 0;        // after the line break, if any
     LineKind kind = LineKind::Other;
-    std::string_view name;  // section or key name, trimmed
-    std::string_view value; // key value, trimmed
+    std::string_view name;  // section or key name, trimmed, up to a NUL
+    std::string_view value; // key value, trimmed, up to a NUL
+    bool hasValue = false;  // the key's line has an '='
 };
 
 Line ClassifyLine(std::string_view text, std::size_t begin, std::size_t contentEnd,
                   std::size_t end) {
-    Line line{begin, contentEnd, end, LineKind::Other, {}, {}};
+    Line line{begin, contentEnd, end, LineKind::Other, {}, {}, false};
     const std::string_view content = Trim(text.substr(begin, contentEnd - begin));
     if (content.empty() || content.front() == ';') return line;
-    if (content.front() == '[') {
-        const std::string_view inside = content.substr(1);
+    const std::size_t close = content.rfind(']');
+    if (content.front() == '[' && close != std::string_view::npos) {
         line.kind = LineKind::Section;
-        line.name = Trim(inside.substr(0, inside.find(']')));
+        line.name = UpToNul(Trim(content.substr(1, close - 1)));
         return line;
     }
     const std::size_t equals = content.find('=');
-    if (equals == std::string_view::npos) return line;
     line.kind = LineKind::Key;
-    line.name = Trim(content.substr(0, equals));
-    line.value = Trim(content.substr(equals + 1));
+    line.name = UpToNul(Trim(content.substr(0, equals)));
+    if (equals != std::string_view::npos) {
+        line.hasValue = true;
+        line.value = UpToNul(Trim(content.substr(equals + 1)));
+    }
     return line;
 }
 
@@ -63,22 +206,15 @@ std::vector<Line> SplitLines(std::string_view text) {
     std::vector<Line> lines;
     std::size_t begin = 0;
     while (begin < text.size()) {
-        const std::size_t newline = text.find('\n', begin);
-        const std::size_t end = newline == std::string_view::npos ? text.size() : newline + 1;
-        std::size_t contentEnd = newline == std::string_view::npos ? text.size() : newline;
-        if (contentEnd > begin && text[contentEnd - 1] == '\r') --contentEnd;
+        const std::size_t contentEnd = std::min(text.find_first_of("\r\n", begin), text.size());
+        std::size_t end = contentEnd;
+        if (end < text.size()) {
+            end += text.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+        }
         lines.push_back(ClassifyLine(text, begin, contentEnd, end));
         begin = end;
     }
     return lines;
-}
-
-std::string_view WithoutQuotes(std::string_view value) {
-    if (value.size() >= 2 && value.front() == value.back() &&
-        (value.front() == '"' || value.front() == '\'')) {
-        return value.substr(1, value.size() - 2);
-    }
-    return value;
 }
 
 // Where the first section of that name starts in lines, or lines.size().
@@ -87,6 +223,26 @@ std::size_t FindSection(const std::vector<Line>& lines, std::string_view section
         if (lines[i].kind == LineKind::Section && SameName(lines[i].name, section)) return i;
     }
     return lines.size();
+}
+
+bool IsQuote(char c) {
+    return c == '"' || c == '\'';
+}
+
+// One pair of matching quotes comes off. The Windows functions take the closing quote off
+// what fitted into the buffer only when the whole value after the opening quote fitted
+// (terminator included), so a quoted value exactly one byte too long loses its last
+// character instead.
+std::string CutToBuffer(std::string_view value, std::size_t bufferSize) {
+    if (bufferSize == 0) return {};
+    const std::size_t room = bufferSize - 1;
+    if (value.size() >= 2 && IsQuote(value.front()) && value.back() == value.front()) {
+        const std::string_view inside = value.substr(1, value.size() - 2);
+        if (inside.size() < room) return std::string(inside);
+        if (inside.size() == room) return std::string(inside.substr(0, room - 1));
+        return std::string(inside.substr(0, room));
+    }
+    return std::string(value.substr(0, room));
 }
 
 bool HasLineBreakOrNul(std::string_view text) {
@@ -103,43 +259,23 @@ bool CanStore(std::string_view section, std::string_view key, std::string_view v
     return key.front() != ';' && key.front() != '[';
 }
 
-// Lines added to a file follow its first line: CR LF there means a CR LF file.
+// Lines added to a file follow its first line break.
 std::string_view LineBreakOf(std::string_view text) {
-    const std::size_t newline = text.find('\n');
-    if (newline != std::string_view::npos && newline > 0 && text[newline - 1] == '\r') {
-        return "\r\n";
-    }
-    return "\n";
+    const std::size_t newline = text.find_first_of("\r\n");
+    if (newline == std::string_view::npos || text[newline] == '\n') return "\n";
+    return text.compare(newline, 2, "\r\n") == 0 ? "\r\n" : "\r";
 }
 
-// What ends an unterminated last line before more lines follow it.
+// What ends an unterminated last line before more lines follow it; a lone CR at the end of a
+// CR LF file gets its LF.
 std::string_view BreakAfterLastLine(std::string_view text, std::string_view lineBreak) {
     if (text.empty() || text.back() == '\n') return "";
-    return text.back() == '\r' ? "\n" : lineBreak;
+    if (text.back() == '\r') return lineBreak == "\r\n" ? "\n" : "";
+    return lineBreak;
 }
 
-} // namespace
-
-std::optional<std::string_view> FindValue(std::string_view text, std::string_view section,
-                                          std::string_view key) {
-    section = Trim(section);
-    key = Trim(key);
-    const std::vector<Line> lines = SplitLines(text);
-    for (std::size_t i = FindSection(lines, section) + 1; i < lines.size(); ++i) {
-        if (lines[i].kind == LineKind::Section) break;
-        if (lines[i].kind == LineKind::Key && SameName(lines[i].name, key)) {
-            return WithoutQuotes(lines[i].value);
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> SetValue(std::string_view text, std::string_view section,
-                                    std::string_view key, std::string_view value) {
-    section = Trim(section);
-    key = Trim(key);
-    if (!CanStore(section, key, value)) return std::nullopt;
-
+std::string EditedBody(std::string_view text, std::string_view section, std::string_view key,
+                       std::string_view value) {
     const std::vector<Line> lines = SplitLines(text);
     const std::string_view lineBreak = LineBreakOf(text);
     const std::size_t sectionLine = FindSection(lines, section);
@@ -174,6 +310,38 @@ std::optional<std::string> SetValue(std::string_view text, std::string_view sect
     added.append(key).append("=").append(value).append(lineBreak);
     result.insert(previous.end, added);
     return result;
+}
+
+} // namespace
+
+std::optional<std::string> FindValue(std::string_view file, std::string_view section,
+                                     std::string_view key, std::size_t bufferSize) {
+    section = UpToNul(Trim(section));
+    key = UpToNul(Trim(key));
+    const Text text = Decode(file);
+    const std::vector<Line> lines = SplitLines(text.body);
+    for (std::size_t i = FindSection(lines, section) + 1; i < lines.size(); ++i) {
+        if (lines[i].kind == LineKind::Section) break;
+        if (lines[i].kind == LineKind::Key && SameName(lines[i].name, key)) {
+            if (!lines[i].hasValue) return std::nullopt;
+            return CutToBuffer(lines[i].value, bufferSize);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> SetValue(std::string_view file, std::string_view section,
+                                    std::string_view key, std::string_view value) {
+    section = Trim(section);
+    key = Trim(key);
+    if (!CanStore(section, key, value)) return std::nullopt;
+    const Text text = Decode(file);
+    if (text.encoding != Encoding::Bytes) {
+        for (const std::string_view part : {section, key, value}) {
+            if (!Utf16Units(part, false)) return std::nullopt;
+        }
+    }
+    return Encode(text, EditedBody(text.body, section, key, value));
 }
 
 } // namespace port::ini

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 namespace port {
 
@@ -72,14 +74,17 @@ std::string HostPlatform::getProfileString(std::string_view section, std::string
     }
     const posix::FileBytes contents = posix::ReadWholeFile(path);
     if (contents.outcome != posix::ReadOutcome::Read) return CutToBuffer(fallback, bufferSize);
-    const std::optional<std::string_view> value = ini::FindValue(contents.bytes, section, key);
-    if (!value) return CutToBuffer(fallback, bufferSize);
-    // A C buffer would end the value at a NUL byte.
-    return CutToBuffer(value->substr(0, value->find('\0')), bufferSize);
+    std::optional<std::string> value = ini::FindValue(contents.bytes, section, key, bufferSize);
+    return value ? std::move(*value) : CutToBuffer(fallback, bufferSize);
 }
 
 bool HostPlatform::writeProfileString(std::string_view section, std::string_view key,
                                       std::string_view value, std::string_view file) {
+    return this->writeProfileStrings(section, {{std::string(key), std::string(value)}}, file);
+}
+
+bool HostPlatform::writeProfileStrings(std::string_view section, const ProfileValues& values,
+                                       std::string_view file) {
     std::string path(file);
     if (IsBareName(file)) {
         const std::string folder = this->windowsDirectory(PathRoom);
@@ -89,8 +94,13 @@ bool HostPlatform::writeProfileString(std::string_view section, std::string_view
     const posix::FileBytes old = posix::ReadWholeFile(path);
     // A file that is there but cannot be read must not be replaced by one without its contents.
     if (old.outcome == posix::ReadOutcome::Unreadable) return false;
-    const std::optional<std::string> updated = ini::SetValue(old.bytes, section, key, value);
-    return updated && posix::ReplaceFileAtomically(path, *updated);
+    std::string updated = old.bytes;
+    for (const auto& [key, value] : values) {
+        std::optional<std::string> next = ini::SetValue(updated, section, key, value);
+        if (!next) return false;
+        updated = std::move(*next);
+    }
+    return posix::ReplaceFileAtomically(path, updated);
 }
 
 } // namespace port

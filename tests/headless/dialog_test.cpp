@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -60,6 +62,28 @@ TEST_F(Dialog, ARefusedWriteIsReportedAndTheDialogStays) {
     EXPECT_TRUE(config->Visible());
     run().click(*config->Button2);
     EXPECT_TRUE(run().ended());
+}
+
+TEST_F(Dialog, AReadOnlyFileIsNotReplaced) {
+    testing_program::TemporaryFolder folder;
+    const std::string path = folder.path() + "/velorin.ini";
+    const std::string before = IniWith("200", "7");
+    std::ofstream(path, std::ios::binary) << before;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+    ProgramOptions options;
+    options.windowsDirectory = folder.path();
+    OpenWith(options);
+    EXPECT_EQ(config->Edit1->Text(), "200");
+
+    run().click(*config->Button1);
+    EXPECT_EQ(run().messageTexts(), std::vector<std::string>{"Unable to write to velorin.ini."});
+    EXPECT_FALSE(run().ended());
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
 }
 
 TEST_F(Dialog, CancelEndsWithoutWriting) {

@@ -94,7 +94,36 @@ const ReadCase readCases[] = {
      "[data]\namount=3\0"
      "7\n"s,
      "data", "amount", "3"},
-    {"high bytes", "\xff\xfe\0[x\n[data]\n\x80=1\nkey=\x80\xff\n"s, "data", "key", "\x80\xff"},
+    {"high bytes", "\xfd\xfe\0[x\n[data]\n\x80=1\nkey=\x80\xff\xa0\n"s, "data", "key",
+     "\x80\xff\xa0"},
+    // As the Windows functions read them:
+    {"lone CR ends a line", "[data]\ramount=37\rspeed=1\r", "data", "amount", "37"},
+    {"CR CR LF", "[data]\r\r\namount=37\r\r\n", "data", "amount", "37"},
+    {"CR inside a value ends it", "[data]\namount=3\r7\n", "data", "amount", "3"},
+    {"UTF-8 mark", "\xef\xbb\xbf[data]\namount=37\n", "data", "amount", "37"},
+    {"UTF-16 LE mark", "\xff\xfe[\0d\0a\0t\0a\0]\0\n\0k\0=\0\xe9\0\x3c\xd8\x1f\xdf"s, "data", "k",
+     "\xc3\xa9\xf0\x9f\x8c\x9f"},
+    {"UTF-16 BE mark", "\xfe\xff\0[\0d\0a\0t\0a\0]\0\n\0k\0=\0003\0007"s, "data", "k", "37"},
+    {"UTF-16 without a mark is not decoded", "[\0d\0a\0t\0a\0]\0\n\0k\0=\0003\0"s, "data", "k",
+     "fallback"},
+    {"VT, FF and SUB are blanks",
+     "[\x0b data\x0c]\n\x1a amount\x0c= \x0b"
+     "37\x1a\n",
+     "data", "amount", "37"},
+    {"other control bytes are not",
+     "[data]\namount=\x1c"
+     "37\x7f\n",
+     "data", "amount",
+     "\x1c"
+     "37\x7f"},
+    {"the last ']' closes the name", "[data]]\namount=37\n", "data", "amount", "fallback"},
+    {"'[' without ']' is no section line", "[other]\n[data\namount=37\n", "data", "amount",
+     "fallback"},
+    {"a junk '[' line keeps the section", "[data]\n[xyz\namount=37\n", "data", "amount", "37"},
+    {"NUL ends a key name", "[data]\nfull\0junk=no\n"s, "data", "full", "no"},
+    {"NUL ends a section name", "[data\0x]\namount=37\n"s, "data", "amount", "37"},
+    {"NUL before the quotes come off", "[data]\namount=\"37\"\0x\n"s, "data", "amount", "37"},
+    {"a key without '=' comes first", "[data]\namount\namount=37\n", "data", "amount", "fallback"},
 };
 
 TEST_F(Profile, ReadsTheValueTheFileHolds) {
@@ -111,6 +140,11 @@ TEST_F(Profile, CutsValueAndFallbackToTheBuffer) {
     EXPECT_EQ(Read("data", "long", 1), "");
     EXPECT_EQ(Read("data", "long", 0), "");
     EXPECT_EQ(Read("data", "missing", 4), "fal");
+    // A quoted value that only just misses the buffer loses a character to the closing quote.
+    for (const auto& [inside, read] : {std::pair{1022, 1022}, {1023, 1022}, {1024, 1023}}) {
+        PutIni("[data]\nlong=\"" + std::string(static_cast<std::size_t>(inside), 'x') + "\"\n");
+        EXPECT_EQ(Read("data", "long"), std::string(static_cast<std::size_t>(read), 'x')) << inside;
+    }
 }
 
 TEST_F(Profile, MissingFileGivesTheFallback) {
@@ -224,6 +258,56 @@ TEST_F(Profile, FailureBeforeTheRenameLeavesTheOldFileWhole) {
     EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"velorin.ini"});
 }
 
+ino_t Inode(const std::string& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_ino;
+}
+
+const port::ProfileValues fiveKeys = {
+    {"amount", "37"}, {"speed", "1"}, {"full", "no"}, {"fps", "no"}, {"back", "no"}};
+
+TEST_F(Profile, SeveralKeysAreOneReplacementAllOrNone) {
+    EXPECT_TRUE(host_.writeProfileStrings("data", fiveKeys, "velorin.ini"));
+    const std::string written = ReadFile(iniPath_);
+    EXPECT_EQ(written, "[data]\namount=37\nspeed=1\nfull=no\nfps=no\nback=no\n");
+    EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"velorin.ini"});
+
+    // The third cannot be stored: the first two are not written either.
+    const ino_t before = Inode(iniPath_);
+    port::ProfileValues refused = fiveKeys;
+    refused[0].second = "38";
+    refused[1].second = "2";
+    refused[2].second = "no\n[data]";
+    EXPECT_FALSE(host_.writeProfileStrings("data", refused, "velorin.ini"));
+    EXPECT_EQ(ReadFile(iniPath_), written);
+    EXPECT_EQ(Inode(iniPath_), before);
+    EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"velorin.ini"});
+}
+
+// Replacing goes through the folder, which is ours: the file's own permission must stop it,
+// as a read-only file stops the Windows functions, even for the administrator.
+TEST_F(Profile, AFileWithoutWritePermissionIsNotReplaced) {
+    const std::string bytes = "[data]\namount=37\n";
+    for (const mode_t mode : {0444, 0400, 0555}) {
+        PutIni(bytes);
+        ::chmod(iniPath_.c_str(), mode);
+        const ino_t before = Inode(iniPath_);
+        EXPECT_FALSE(host_.writeProfileString("data", "amount", "1", "velorin.ini")) << mode;
+        EXPECT_FALSE(host_.writeProfileStrings("data", fiveKeys, "velorin.ini")) << mode;
+        EXPECT_EQ(Inode(iniPath_), before);
+        EXPECT_EQ(PermissionBits(iniPath_), mode);
+        EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"velorin.ini"});
+        ::chmod(iniPath_.c_str(), 0600);
+        EXPECT_EQ(ReadFile(iniPath_), bytes);
+        EXPECT_EQ(Read("data", "amount"), "37");
+    }
+    // Write permission for the group alone will do for root; an ordinary user is stopped by
+    // the system's own check.
+    ::chmod(iniPath_.c_str(), 0020);
+    EXPECT_EQ(host_.writeProfileString("data", "amount", "1", "velorin.ini"), ::geteuid() == 0);
+}
+
 TEST_F(Profile, PathWithASlashIsUsedAsItIs) {
     const std::string path = temp_ / "own.ini";
     EXPECT_TRUE(host_.writeProfileString("data", "amount", "37", path));
@@ -312,6 +396,28 @@ TEST(IniSetValue, EditsOnlyTheKeysLine) {
     for (const SetCase& c : setCases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(port::ini::SetValue(c.before, "data", c.key, c.value), c.after);
+    }
+}
+
+// A file we write reads back as written whatever it held before, and the other keys keep
+// what they read.
+TEST(IniSetValue, WhatIsWrittenReadsBackInEveryAwkwardFile) {
+    const std::string keys[] = {"amount", "speed", "full", "key", "new"};
+    for (const ReadCase& c : readCases) {
+        SCOPED_TRACE(c.what);
+        const auto read = [](const std::string& file, const std::string& key) {
+            return port::ini::FindValue(file, "data", key, 1024);
+        };
+        for (const std::string& key : keys) {
+            const std::optional<std::string> edited =
+                port::ini::SetValue(c.file, "data", key, "42");
+            ASSERT_TRUE(edited) << key;
+            EXPECT_EQ(read(*edited, key), "42") << key;
+            for (const std::string& other : keys) {
+                if (other == key) continue;
+                EXPECT_EQ(read(*edited, other), read(c.file, other)) << key << " " << other;
+            }
+        }
     }
 }
 

@@ -77,6 +77,12 @@ bool HostPlatform::writeProfileString(std::string_view section, std::string_view
                                       fileText.c_str()) != 0;
 }
 
+// The system has no write of several keys at once; each goes through the call above.
+bool HostPlatform::writeProfileStrings(std::string_view section, const ProfileValues& values,
+                                       std::string_view file) {
+    return Platform::writeProfileStrings(section, values, file);
+}
+
 // The system reports the length when the path fits and the room it needs when it does not; a
 // path that does not fit is no path at all.
 std::string HostPlatform::windowsDirectory(std::size_t room) {
