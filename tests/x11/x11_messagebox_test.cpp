@@ -60,14 +60,17 @@ private:
         if (saver != None) sighting_.saverIndex = probe.stackingIndex(saver);
         const port::Rect below{sighting_.geometry.width / 2, sighting_.geometry.height - 6,
                                sighting_.geometry.width / 2 + 1, sighting_.geometry.height - 5};
+        const std::uint32_t faceColour = probe.shown(sighting_.box, 0xC0C0C0);
         WaitUntil([&] {
-            return probe.pixels(sighting_.box, below) == std::vector<std::uint32_t>{0xC0C0C0};
+            return probe.pixels(sighting_.box, below) == std::vector<std::uint32_t>{faceColour};
         });
         const auto face = probe.pixels(sighting_.box, below);
-        sighting_.face = face.empty() ? 0 : face.front();
+        // As the screen's depth shows it, so that 16-bit screens compare alike.
+        sighting_.face = face.empty() || face.front() != faceColour ? 0 : 0xC0C0C0;
         const auto all = probe.pixels(sighting_.box,
                                       {0, 0, sighting_.geometry.width, sighting_.geometry.height});
-        sighting_.red = static_cast<int>(std::count(all.begin(), all.end(), 0xFF0000u));
+        sighting_.red = static_cast<int>(
+            std::count(all.begin(), all.end(), probe.shown(sighting_.box, 0xFF0000)));
         answer(sighting_);
     }
 
