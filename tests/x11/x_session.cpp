@@ -88,10 +88,11 @@ XServer::XServer(int depth, const std::vector<std::string>& extra) {
     int ends[2];
     if (pipe(ends) != 0) throw std::runtime_error("cannot make a pipe for Xvfb");
     fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+    // No reset when the last client goes: it would turn away the next case's first connection.
     std::vector<std::string> command = {
         "Xvfb",      "-displayfd", std::to_string(ends[1]),
         "-screen",   "0",          "1024x768x" + std::to_string(depth),
-        "-nolisten", "tcp"};
+        "-nolisten", "tcp",        "-noreset"};
     command.insert(command.end(), extra.begin(), extra.end());
     pid_ = Spawn(command);
     close(ends[1]);
@@ -229,7 +230,20 @@ int Probe::stackingIndex(Window window) const {
 
 bool Probe::windowManagerRunning() const {
     const auto check = longsProperty(root(), "_NET_SUPPORTING_WM_CHECK");
-    return !check.empty() && check.front() != 0;
+    if (check.empty() || check.front() == 0) return false;
+    // A window manager that has gone leaves the root's property behind, naming a window that
+    // is gone too. Looked for among the root's children, which asks nothing of a dead window.
+    Window rootWindow = None;
+    Window parent = None;
+    Window* children = nullptr;
+    unsigned count = 0;
+    bool alive = false;
+    if (XQueryTree(display_, root(), &rootWindow, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i)
+            alive |= children[i] == static_cast<Window>(check.front());
+    }
+    if (children) XFree(children);
+    return alive;
 }
 
 std::vector<std::uint32_t> Probe::pixels(Window window, const port::Rect& rect) const {
