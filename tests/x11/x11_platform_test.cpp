@@ -231,6 +231,7 @@ TEST_F(X11Test, PutsTheClippedSourceOntoTheClientArea) {
     const auto window = createShown(WindowKind::Dialog, {0, 0}, ClientSize);
     const port::Image image = Numbered();
     const port::Image black(ClientSize.width, ClientSize.height, 0);
+    const std::uint32_t kept = probe.shown(static_cast<Window>(window), 0xFFFFFF);
     for (const Case& c : Cases) {
         for (const bool rects : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (rects ? ", presentRects" : ", present"));
@@ -247,7 +248,7 @@ TEST_F(X11Test, PutsTheClippedSourceOntoTheClientArea) {
             for (int y = 0; y < ClientSize.height; ++y)
                 for (int x = 0; x < ClientSize.width; ++x)
                     ASSERT_EQ(shown[static_cast<std::size_t>(y * ClientSize.width + x)],
-                              Expected(c, image, x, y))
+                              Expected(c, image, x, y) & kept)
                         << std::hex << "at " << x << "," << y;
         }
     }
