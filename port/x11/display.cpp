@@ -119,6 +119,7 @@ Connection::Connection() {
     XSetIOErrorHandler(HandleLostConnection);
     screen_ = DefaultScreen(display_);
     root_ = RootWindow(display_, screen_);
+    visual_ = ChooseVisual(display_, screen_);
 
     struct Named {
         Atom* atom;
@@ -154,7 +155,9 @@ Connection::Connection() {
 }
 
 Connection::~Connection() {
-    if (display_) XCloseDisplay(display_);
+    if (!display_) return;
+    if (visual_.ownColormap) XFreeColormap(display_, visual_.colormap);
+    XCloseDisplay(display_);
 }
 
 Size Connection::screenSize() const {
@@ -342,7 +345,7 @@ namespace port {
 
 X11Platform::Impl::Impl(X11Platform& owner, const HackWindow& hackWindow)
     : platform(owner),
-      framebuffer(x.display(), x.screen(),
+      framebuffer(x.display(), x.visual(),
                   [this] {
                       const char* noShm = std::getenv("VELORIN_NO_SHM");
                       const bool turnedOff = noShm && std::string_view(noShm) == "1";

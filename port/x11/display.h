@@ -2,6 +2,7 @@
 // The connection to the X server and what every other part needs of it: atoms, the screen,
 // window-manager detection and the property calls. Private to port/x11/.
 #include "port/geometry.h"
+#include "port/x11/pixel_format.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -82,6 +83,8 @@ public:
     int screen() const { return screen_; }
     int fd() const { return ConnectionNumber(display_); }
     const Atoms& atoms() const { return atoms_; }
+    // The visual and colormap every window of ours is made with.
+    const ScreenVisual& visual() const { return visual_; }
     Size screenSize() const;
     // False for a display reached over the network, where shared memory cannot work.
     bool isLocal() const;
@@ -121,6 +124,7 @@ private:
     int screen_ = 0;
     Window root_ = None;
     Atoms atoms_{};
+    ScreenVisual visual_;
 };
 
 } // namespace port::x11

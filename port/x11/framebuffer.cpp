@@ -15,7 +15,6 @@
 
 #include <bit>
 #include <chrono>
-#include <cstring>
 
 namespace port::x11 {
 namespace {
@@ -30,39 +29,16 @@ constexpr std::int64_t SharedMemoryPixels = 16384;
 // How long a put may take before we stop waiting for its completion and sync instead.
 constexpr auto CompletionPatience = std::chrono::milliseconds(1000);
 
-struct Channel {
-    int shift = 0;
-    int bits = 0;
-};
-
-Channel ChannelOf(unsigned long mask) {
-    if (mask == 0) return {};
-    return {std::countr_zero(mask), std::popcount(mask)};
-}
-
-unsigned long Scale(std::uint32_t value8, int shift, int bits) {
-    if (bits <= 0) return 0;
-    const std::uint32_t value = bits <= 8 ? value8 >> (8 - bits) : value8 << (bits - 8);
-    return static_cast<unsigned long>(value) << shift;
-}
-
 } // namespace
 
-Framebuffer::Framebuffer(Display* display, int screen, bool useSharedMemory)
-    : display_(display), visual_(DefaultVisual(display, screen)),
-      depth_(DefaultDepth(display, screen)) {
-    gc_ = XCreateGC(display_, RootWindow(display_, screen), 0, nullptr);
+Framebuffer::Framebuffer(Display* display, const ScreenVisual& visual, bool useSharedMemory)
+    : display_(display), visual_(visual.visual), depth_(visual.depth), format_(display, visual) {
+    // A GC serves drawables of its own depth only, which need not be the root's.
+    const Pixmap sample =
+        XCreatePixmap(display_, DefaultRootWindow(display_), 1, 1, static_cast<unsigned>(depth_));
+    gc_ = XCreateGC(display_, sample, 0, nullptr);
+    XFreePixmap(display_, sample);
     XSetGraphicsExposures(display_, gc_, False);
-
-    // A one-pixel image tells the server's pixel size and byte order for our depth.
-    static char probePixel[8];
-    XImage* probe = XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0,
-                                 probePixel, 1, 1, 32, 0);
-    if (probe) {
-        layout_ = LayoutOf(*probe);
-        probe->data = nullptr;
-        XDestroyImage(probe);
-    }
 
     if (useSharedMemory && XShmQueryExtension(display_)) {
         sharedMemory_ = true;
@@ -75,49 +51,11 @@ Framebuffer::~Framebuffer() {
     XFreeGC(display_, gc_);
 }
 
-Framebuffer::Layout Framebuffer::LayoutOf(const XImage& image) {
-    Layout layout;
-    const Channel red = ChannelOf(image.red_mask);
-    const Channel green = ChannelOf(image.green_mask);
-    const Channel blue = ChannelOf(image.blue_mask);
-    layout.redShift = red.shift;
-    layout.redBits = red.bits;
-    layout.greenShift = green.shift;
-    layout.greenBits = green.bits;
-    layout.blueShift = blue.shift;
-    layout.blueBits = blue.bits;
-    layout.words = image.bits_per_pixel == 32;
-    layout.swap = image.byte_order != NativeByteOrder;
-    layout.native = layout.words && !layout.swap && image.red_mask == 0xFF0000 &&
-                    image.green_mask == 0x00FF00 && image.blue_mask == 0x0000FF;
-    return layout;
-}
-
-unsigned long Framebuffer::pixelOf(Colour colour) const {
-    return Scale((colour >> 16) & 0xFF, layout_.redShift, layout_.redBits) |
-           Scale((colour >> 8) & 0xFF, layout_.greenShift, layout_.greenBits) |
-           Scale(colour & 0xFF, layout_.blueShift, layout_.blueBits);
-}
-
 // Copies source of image into target's top-left corner, converting when the layouts differ.
 void Framebuffer::copyRows(const Image& image, const Rect& source, XImage& target) const {
     const auto width = static_cast<std::size_t>(source.width());
     for (std::int32_t y = 0; y < source.height(); ++y) {
-        const std::uint32_t* from = image.row(source.top + y) + source.left;
-        char* to = target.data + static_cast<std::ptrdiff_t>(y) * target.bytes_per_line;
-        if (layout_.native) {
-            std::memcpy(to, from, width * sizeof(std::uint32_t));
-        } else if (layout_.words) {
-            auto* words = reinterpret_cast<std::uint32_t*>(to);
-            for (std::size_t x = 0; x < width; ++x) {
-                const auto pixel = static_cast<std::uint32_t>(pixelOf(from[x]));
-                words[x] = layout_.swap ? __builtin_bswap32(pixel) : pixel;
-            }
-        } else {
-            for (std::size_t x = 0; x < width; ++x) {
-                XPutPixel(&target, static_cast<int>(x), y, pixelOf(from[x]));
-            }
-        }
+        format_.convertRow(image.row(source.top + y) + source.left, width, target, y);
     }
 }
 
@@ -165,7 +103,7 @@ bool Framebuffer::presentShared(Window window, const Image& image, const Rect& s
 void Framebuffer::presentPlain(Window window, const Image& image, const Rect& source, Point at) {
     const auto width = static_cast<unsigned>(source.width());
     const auto height = static_cast<unsigned>(source.height());
-    if (layout_.native) {
+    if (format_.native()) {
         // Our pixels are already what the server wants: describe the image in place, with no
         // allocation, since a frame puts many small rectangles.
         XImage frame{};

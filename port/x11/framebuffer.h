@@ -4,6 +4,7 @@
 #include "port/geometry.h"
 #include "port/image.h"
 #include "port/present_clip.h"
+#include "port/x11/pixel_format.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -17,9 +18,9 @@ namespace port::x11 {
 
 class Framebuffer {
 public:
-    // useSharedMemory: whether to try MIT-SHM at all (not for a remote display, nor when the
-    // user turned it off).
-    Framebuffer(Display* display, int screen, bool useSharedMemory);
+    // visual: what our windows are made with. useSharedMemory: whether to try MIT-SHM at all
+    // (not for a remote display, nor when the user turned it off).
+    Framebuffer(Display* display, const ScreenVisual& visual, bool useSharedMemory);
     ~Framebuffer();
     Framebuffer(const Framebuffer&) = delete;
     Framebuffer& operator=(const Framebuffer&) = delete;
@@ -33,18 +34,10 @@ public:
                       std::span<const Rect> rects, Point offset);
     // The completion events our shared-memory puts ask for; the event loop drops them.
     bool isCompletion(const XEvent& event) const;
+    // The server's pixel for colour, as a window's background wants it.
+    unsigned long pixelOf(Colour colour) const { return format_.pixelOf(colour); }
 
 private:
-    // How the server wants a pixel laid out, worked out from its visual and image format.
-    struct Layout {
-        bool native = false; // exactly our 0x00RRGGBB words: rows are copied as they are
-        bool words = false;  // 32-bit pixels in some other channel order
-        bool swap = false;   // ...stored in the other byte order
-        int redShift = 0, greenShift = 0, blueShift = 0;
-        int redBits = 8, greenBits = 8, blueBits = 8;
-    };
-    static Layout LayoutOf(const XImage& image);
-    unsigned long pixelOf(Colour colour) const;
     void copyRows(const Image& image, const Rect& source, XImage& target) const;
 
     // A shared-memory image and the put last made from it.
@@ -65,7 +58,7 @@ private:
     Visual* visual_;
     int depth_;
     GC gc_;
-    Layout layout_;
+    PixelFormat format_;
 
     bool sharedMemory_ = false;
     int completionType_ = -1;

@@ -10,6 +10,11 @@
 namespace port {
 namespace {
 
+// Room kept between the box and the screen's edges, and what a window manager's frame may add.
+constexpr std::int32_t ScreenMargin = 8;
+constexpr std::int32_t ManagedFrameEdge = 16;
+constexpr std::int32_t ManagedTitleBar = 32;
+
 // The window a message box should stay in front of: the owner, or for an application window
 // (never mapped) the main window it stands for.
 Window TransientOwner(X11Platform::Impl& impl, WindowId owner) {
@@ -126,9 +131,15 @@ std::int32_t X11Platform::messageBox(WindowId owner, std::string_view text,
     Impl& impl = *impl_;
     // Without a window manager nobody frames the box or shows its caption: it does so itself.
     const bool managed = impl.x.windowManagerRunning();
-    const x11::MessageBoxFace face(*this, text, (flags & mb::IconStop) != 0, !managed, caption);
-    const Size size = face.clientSize();
     const Size screen = impl.x.screenSize();
+    // A window manager's frame goes round the box: leave room for its edges and title bar.
+    const Size room = managed
+                          ? Size{screen.width - 2 * ManagedFrameEdge,
+                                 screen.height - 2 * ManagedFrameEdge - ManagedTitleBar}
+                          : Size{screen.width - 2 * ScreenMargin, screen.height - 2 * ScreenMargin};
+    const x11::MessageBoxFace face(*this, text, (flags & mb::IconStop) != 0, !managed, caption,
+                                   room);
+    const Size size = face.clientSize();
     const WindowRequest request{
         WindowKind::Dialog,
         std::string(caption),

@@ -28,6 +28,9 @@ constexpr std::int32_t ButtonWidth = 75;
 constexpr std::int32_t ButtonHeight = 23;
 constexpr std::int32_t ButtonGap = 14;
 constexpr std::int32_t MinimumWidth = 160;
+constexpr std::int32_t TextRightMargin = Margin + 6;
+constexpr std::int32_t MinimumTextWidth = 40; // however little room there is
+constexpr std::string_view Ellipsis = "...";
 
 std::vector<std::string> SplitLines(std::string_view text) {
     std::vector<std::string> lines;
@@ -40,6 +43,16 @@ std::vector<std::string> SplitLines(std::string_view text) {
         if (end == std::string_view::npos) return lines;
         start = end + 1;
     }
+}
+
+// Where a character may be cut: every index but those inside a UTF-8 sequence, and the end.
+std::vector<std::size_t> CharacterBoundaries(std::string_view text) {
+    std::vector<std::size_t> boundaries;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) boundaries.push_back(i);
+    }
+    boundaries.push_back(text.size());
+    return boundaries;
 }
 
 void Fill(Image& image, const Rect& rect, Colour colour) {
@@ -83,17 +96,32 @@ void DottedFrame(Image& image, const Rect& rect, Colour colour) {
 } // namespace
 
 MessageBoxFace::MessageBoxFace(Platform& platform, std::string_view text, bool stopIcon,
-                               bool framed, std::string_view caption)
-    : platform_(platform), lines_(SplitLines(text)), stopIcon_(stopIcon), framed_(framed),
-      caption_(caption) {
+                               bool framed, std::string_view caption, Size room)
+    : platform_(platform), stopIcon_(stopIcon), framed_(framed), caption_(caption) {
     content_ = framed_ ? Point{FrameWidth, FrameWidth + CaptionHeight} : Point{0, 0};
+    const std::int32_t border = framed_ ? FrameWidth : 0;
     lineHeight_ = std::max(platform_.measureText(boxFont, "Ag").height, 1);
-    std::int32_t textWidth = 0;
-    for (const std::string& line : lines_) {
-        textWidth = std::max(textWidth, platform_.measureText(boxFont, line).width);
-    }
-    const std::int32_t textHeight = lineHeight_ * static_cast<std::int32_t>(lines_.size());
     const std::int32_t textLeft = stopIcon_ ? Margin + IconSize + IconGap : Margin + 6;
+
+    // A report as long as a bad settings value must still fit the screen: wrap it to the room
+    // there is, and cut it where it would push the button off the bottom.
+    const std::int32_t widest =
+        std::max(room.width - 2 * border - textLeft - TextRightMargin, MinimumTextWidth);
+    for (const std::string& line : SplitLines(text)) {
+        for (std::string& part : wrap(line, widest)) lines_.push_back(std::move(part));
+    }
+    const std::int32_t aroundText =
+        content_.y + Margin + ButtonGap + ButtonHeight + Margin + border;
+    const auto mostLines =
+        static_cast<std::size_t>(std::max((room.height - aroundText) / lineHeight_, 1));
+    if (lines_.size() > mostLines) {
+        lines_.resize(mostLines);
+        lines_.back() = withEllipsis(std::move(lines_.back()), widest);
+    }
+
+    std::int32_t textWidth = 0;
+    for (const std::string& line : lines_) textWidth = std::max(textWidth, widthOf(line));
+    const std::int32_t textHeight = lineHeight_ * static_cast<std::int32_t>(lines_.size());
     // A short text sits level with the middle of the icon.
     const std::int32_t textTop =
         stopIcon_ && textHeight < IconSize ? Margin + (IconSize - textHeight) / 2 : Margin;
@@ -102,14 +130,67 @@ MessageBoxFace::MessageBoxFace(Platform& platform, std::string_view text, bool s
         std::max(textTop + textHeight, stopIcon_ ? Margin + IconSize : 0);
 
     std::int32_t width =
-        std::max({textLeft + textWidth + Margin + 6, ButtonWidth + 2 * Margin, MinimumWidth});
-    if (framed_) width = std::max(width, platform_.measureText(captionFont, caption_).width + 16);
-    const std::int32_t border = framed_ ? FrameWidth : 0;
+        std::max({textLeft + textWidth + TextRightMargin, ButtonWidth + 2 * Margin, MinimumWidth});
+    if (framed_) {
+        // A caption too long for the room is cut by the frame's edge, as a title bar cuts it.
+        const std::int32_t captionWidth = platform_.measureText(captionFont, caption_).width + 16;
+        width = std::max(width, std::min(captionWidth, room.width - 2 * border));
+    }
     size_.width = width + 2 * border;
     const std::int32_t buttonTop = content_.y + contentBottom + ButtonGap;
     const std::int32_t buttonLeft = (size_.width - ButtonWidth) / 2;
     button_ = {buttonLeft, buttonTop, buttonLeft + ButtonWidth, buttonTop + ButtonHeight};
     size_.height = button_.bottom + Margin + border;
+}
+
+std::int32_t MessageBoxFace::widthOf(std::string_view text) const {
+    return platform_.measureText(boxFont, text).width;
+}
+
+// Breaks a line into parts no wider than width: after the last space that fits, else after the
+// last character that fits (at least one a part, however narrow the room).
+std::vector<std::string> MessageBoxFace::wrap(const std::string& line, std::int32_t width) const {
+    std::vector<std::string> parts;
+    std::string_view rest = line;
+    while (widthOf(rest) > width) {
+        const std::vector<std::size_t> boundaries = CharacterBoundaries(rest);
+        // The longest prefix that fits: widths grow with the prefix, so a binary search finds it.
+        std::size_t low = 0; // boundaries[low] always taken, fitting or not
+        std::size_t high = boundaries.size() - 1;
+        while (low < high) {
+            const std::size_t middle = (low + high + 1) / 2;
+            if (widthOf(rest.substr(0, boundaries[middle])) <= width) {
+                low = middle;
+            } else {
+                high = middle - 1;
+            }
+        }
+        const std::size_t fits = boundaries[low];
+        // A space just past what fits breaks there as well as one within it.
+        const std::size_t space = rest.rfind(' ', fits);
+        if (space != std::string_view::npos && space > 0) {
+            parts.emplace_back(rest.substr(0, space));
+            rest.remove_prefix(space);
+        } else {
+            parts.emplace_back(rest.substr(0, fits));
+            rest.remove_prefix(fits);
+        }
+        // The spaces where a line broke are not shown at the next one's start.
+        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+        if (rest.empty()) return parts;
+    }
+    parts.emplace_back(rest);
+    return parts;
+}
+
+// The line with "..." after as much of it as leaves room for them.
+std::string MessageBoxFace::withEllipsis(std::string line, std::int32_t width) const {
+    while (!line.empty() && widthOf(line + std::string(Ellipsis)) > width) {
+        const std::vector<std::size_t> boundaries = CharacterBoundaries(line);
+        line.resize(boundaries.size() > 1 ? boundaries[boundaries.size() - 2] : 0);
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line + std::string(Ellipsis);
 }
 
 Image MessageBoxFace::paint(bool buttonDown) const {

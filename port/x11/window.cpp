@@ -104,20 +104,23 @@ Window X11Platform::Impl::createNative(const WindowRequest& request, const Windo
         size = x.screenSize();
     }
 
+    // Our visual need not be the root's: such a window needs its colormap and border given.
+    const x11::ScreenVisual& visual = x.visual();
     XSetWindowAttributes attributes{};
-    attributes.background_pixel = BlackPixel(display(), x.screen());
-    attributes.border_pixel = BlackPixel(display(), x.screen());
+    attributes.background_pixel = framebuffer.pixelOf(0x000000);
+    attributes.border_pixel = attributes.background_pixel;
+    attributes.colormap = visual.colormap;
     attributes.event_mask = StructureNotifyMask;
     if (request.kind != WindowKind::Application) attributes.event_mask |= ExposureMask | InputMask;
     // Without a window manager nothing would keep these above the rest or cover the screen.
     attributes.override_redirect =
         !managed && (request.kind == WindowKind::Borderless || options.modal) ? True : False;
     if (cursorHidden()) attributes.cursor = hiddenCursor();
-    const unsigned long mask = CWBackPixel | CWBorderPixel | CWEventMask | CWOverrideRedirect |
-                               (cursorHidden() ? CWCursor : 0);
+    const unsigned long mask = CWBackPixel | CWBorderPixel | CWColormap | CWEventMask |
+                               CWOverrideRedirect | (cursorHidden() ? CWCursor : 0);
     const Window window = XCreateWindow(
         display(), x.root(), position.x, position.y, Dimension(size.width), Dimension(size.height),
-        0, CopyFromParent, InputOutput, CopyFromParent, mask, &attributes);
+        0, visual.depth, InputOutput, visual.visual, mask, &attributes);
 
     SetIdentity(x, window);
     x.setCaption(window, request.caption);

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <memory>
 #include <thread>
 
 namespace x11test {
@@ -20,6 +21,7 @@ constexpr const char* BoxCaption = "Velorin Box";
 struct Sighting {
     Window box = None;
     Geometry geometry;
+    Geometry frame; // of the top level: a window manager's frame, else the box itself
     bool focused = false;
     int boxIndex = -1;
     int saverIndex = -1;
@@ -56,18 +58,22 @@ private:
         sighting_.box = static_cast<Window>(std::stoul(found));
         sighting_.focused = WaitUntil([&] { return probe.focus() == sighting_.box; });
         sighting_.geometry = probe.geometry(sighting_.box);
+        sighting_.frame = probe.geometry(probe.topLevelOf(sighting_.box));
         sighting_.boxIndex = probe.stackingIndex(sighting_.box);
         if (saver != None) sighting_.saverIndex = probe.stackingIndex(saver);
         const port::Rect below{sighting_.geometry.width / 2, sighting_.geometry.height - 6,
                                sighting_.geometry.width / 2 + 1, sighting_.geometry.height - 5};
+        const std::uint32_t faceColour = probe.shown(sighting_.box, 0xC0C0C0);
         WaitUntil([&] {
-            return probe.pixels(sighting_.box, below) == std::vector<std::uint32_t>{0xC0C0C0};
+            return probe.pixels(sighting_.box, below) == std::vector<std::uint32_t>{faceColour};
         });
         const auto face = probe.pixels(sighting_.box, below);
-        sighting_.face = face.empty() ? 0 : face.front();
+        // As the screen's depth shows it, so that 16-bit screens compare alike.
+        sighting_.face = face.empty() || face.front() != faceColour ? 0 : 0xC0C0C0;
         const auto all = probe.pixels(sighting_.box,
                                       {0, 0, sighting_.geometry.width, sighting_.geometry.height});
-        sighting_.red = static_cast<int>(std::count(all.begin(), all.end(), 0xFF0000u));
+        sighting_.red = static_cast<int>(
+            std::count(all.begin(), all.end(), probe.shown(sighting_.box, 0xFF0000)));
         answer(sighting_);
     }
 
@@ -135,6 +141,30 @@ TEST_F(X11Test, TheMessageBoxAnswersEveryWayOfSayingOk) {
         const Sighting& seen = person.sighting();
         EXPECT_NE(seen.box, None);
         EXPECT_EQ(seen.red, 0); // no stop sign asked for
+    }
+}
+
+TEST_F(X11Test, AReportTooLongForTheScreenStaysOnItWithItsIconAndButton) {
+    const std::string report = "'" + std::string(2000, '7') + "' is not a valid integer value.";
+    for (const bool managed : {false, true}) {
+        SCOPED_TRACE(managed ? "openbox" : "bare");
+        std::unique_ptr<WindowManager> manager;
+        if (managed) manager = std::make_unique<WindowManager>();
+        // Answered with a click where the button is: it must be on the screen to be hit.
+        Person person(None, ClickOk);
+        EXPECT_EQ(platform.messageBox(0, report, BoxCaption, port::mb::IconStop), port::mb::IdOk);
+        const Sighting& seen = person.sighting();
+        ASSERT_NE(seen.box, None);
+        // The box and any frame round it (the caption's title bar) lie within the screen.
+        for (const Geometry& g : {seen.geometry, seen.frame}) {
+            EXPECT_GE(g.x, 0);
+            EXPECT_GE(g.y, 0);
+            EXPECT_LE(g.x + g.width, 1024);
+            EXPECT_LE(g.y + g.height, 768);
+        }
+        EXPECT_GT(seen.geometry.height, 100); // wrapped onto lines of its own
+        EXPECT_GT(seen.red, 300);
+        EXPECT_EQ(seen.face, 0xC0C0C0u);
     }
 }
 

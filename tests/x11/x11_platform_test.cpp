@@ -188,7 +188,7 @@ TEST_P(PresentTest, PutsTheImagesPixelsOnTheWindow) {
     const port::Image frame = Pattern(1024, 768, 0);
     platform.present(window, frame, frame.bounds(), {0, 0});
     Sync(platform);
-    EXPECT_EQ(probe.pixels(window, frame.bounds()), frame.pixels);
+    EXPECT_EQ(probe.pixels(window, frame.bounds()), probe.shown(window, frame.pixels));
 
     // Several frames in a row through the same buffer: the last one is what shows.
     for (std::uint32_t salt = 1; salt <= 5; ++salt) {
@@ -196,7 +196,8 @@ TEST_P(PresentTest, PutsTheImagesPixelsOnTheWindow) {
         platform.present(window, next, next.bounds(), {0, 0});
     }
     Sync(platform);
-    EXPECT_EQ(probe.pixels(window, {0, 0, 1024, 768}), Pattern(1024, 768, 200).pixels);
+    EXPECT_EQ(probe.pixels(window, {0, 0, 1024, 768}),
+              probe.shown(window, Pattern(1024, 768, 200).pixels));
 
     // A part of a small image, clipped by the image and by the window's left and bottom edges.
     const port::Image patch = Pattern(60, 40, 99);
@@ -206,12 +207,13 @@ TEST_P(PresentTest, PutsTheImagesPixelsOnTheWindow) {
     // of which 750..768 is on the window.
     const std::vector<std::uint32_t> shown = probe.pixels(window, {0, 740, 70, 768});
     const port::Image before = Pattern(1024, 768, 200);
+    const std::uint32_t kept = probe.shown(window, 0xFFFFFF);
     for (int y = 740; y < 768; ++y) {
         for (int x = 0; x < 70; ++x) {
             const bool patched = x >= 5 && x < 55 && y >= 750;
             const std::uint32_t expected =
                 patched ? patch.at(x - 5, y - 750 + 20) : before.at(x, y);
-            ASSERT_EQ(shown[static_cast<std::size_t>((y - 740) * 70 + x)], expected)
+            ASSERT_EQ(shown[static_cast<std::size_t>((y - 740) * 70 + x)], expected & kept)
                 << "at " << x << "," << y;
         }
     }
@@ -229,6 +231,7 @@ TEST_F(X11Test, PutsTheClippedSourceOntoTheClientArea) {
     const auto window = createShown(WindowKind::Dialog, {0, 0}, ClientSize);
     const port::Image image = Numbered();
     const port::Image black(ClientSize.width, ClientSize.height, 0);
+    const std::uint32_t kept = probe.shown(static_cast<Window>(window), 0xFFFFFF);
     for (const Case& c : Cases) {
         for (const bool rects : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (rects ? ", presentRects" : ", present"));
@@ -245,7 +248,7 @@ TEST_F(X11Test, PutsTheClippedSourceOntoTheClientArea) {
             for (int y = 0; y < ClientSize.height; ++y)
                 for (int x = 0; x < ClientSize.width; ++x)
                     ASSERT_EQ(shown[static_cast<std::size_t>(y * ClientSize.width + x)],
-                              Expected(c, image, x, y))
+                              Expected(c, image, x, y) & kept)
                         << std::hex << "at " << x << "," << y;
         }
     }
@@ -260,7 +263,8 @@ TEST_F(X11Test, PresentingTooLargeOrOutsideIsHarmless) {
     platform.present(0xDEAD, image, image.bounds(), {0, 0}); // no such window
     Sync(platform);
     const auto pixels = probe.pixels(static_cast<Window>(window), {0, 0, 100, 80});
-    EXPECT_EQ(pixels, std::vector<std::uint32_t>(100 * 80, 0x123456));
+    EXPECT_EQ(pixels, std::vector<std::uint32_t>(
+                          100 * 80, probe.shown(static_cast<Window>(window), 0x123456)));
 }
 
 #ifdef VELORIN_HAVE_XFIXES

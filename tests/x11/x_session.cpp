@@ -11,9 +11,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -50,43 +53,78 @@ void Stop(pid_t pid) {
     waitpid(pid, &status, 0);
 }
 
-// The suite's own X server: Xvfb tells the display number it picked through a pipe, so that
-// test processes running side by side each get a free one.
+// The suite's own X server, at the depth VELORIN_TEST_DEPTH names (24 unless told).
 class XvfbEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        int ends[2];
-        ASSERT_EQ(pipe(ends), 0);
-        fcntl(ends[0], F_SETFD, FD_CLOEXEC);
-        pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(ends[1]), "-screen", "0", "1024x768x24",
-                      "-nolisten", "tcp"});
-        close(ends[1]);
-        ASSERT_GT(pid_, 0) << "cannot start Xvfb";
-        std::string number;
-        pollfd readable{ends[0], POLLIN, 0};
-        while (number.find('\n') == std::string::npos && poll(&readable, 1, 20000) > 0) {
-            char buffer[16];
-            const ssize_t got = read(ends[0], buffer, sizeof buffer);
-            if (got <= 0) break;
-            number.append(buffer, static_cast<std::size_t>(got));
-        }
-        close(ends[0]);
-        ASSERT_NE(number.find('\n'), std::string::npos)
-            << "Xvfb did not start or report its display (apt-get install xvfb)";
-        number.erase(number.find('\n'));
-        setenv("DISPLAY", (":" + number).c_str(), 1);
+        const char* depth = std::getenv("VELORIN_TEST_DEPTH");
+        server_ = std::make_unique<XServer>(depth && *depth ? std::atoi(depth) : 24);
+        setenv("DISPLAY", server_->name().c_str(), 1);
     }
 
-    void TearDown() override { Stop(pid_); }
+    void TearDown() override { server_.reset(); }
 
 private:
-    pid_t pid_ = -1;
+    std::unique_ptr<XServer> server_;
 };
 
 [[maybe_unused]] ::testing::Environment* const xvfb =
     ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
+// A channel of a TrueColor pixel, as 8 bits: the server's bits at the top.
+std::uint32_t Channel(unsigned long pixel, unsigned long mask) {
+    if (mask == 0) return 0;
+    const int shift = std::countr_zero(mask);
+    const int bits = std::popcount(mask);
+    const auto value = static_cast<std::uint32_t>((pixel & mask) >> shift);
+    return bits >= 8 ? value >> (bits - 8) : value << (8 - bits);
+}
+
 } // namespace
+
+// Xvfb tells the display number it picked through a pipe, so that servers started side by side
+// each get a free one.
+XServer::XServer(int depth, const std::vector<std::string>& extra) {
+    int ends[2];
+    if (pipe(ends) != 0) throw std::runtime_error("cannot make a pipe for Xvfb");
+    fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+    // No reset when the last client goes: it would turn away the next case's first connection.
+    std::vector<std::string> command = {
+        "Xvfb",      "-displayfd", std::to_string(ends[1]),
+        "-screen",   "0",          "1024x768x" + std::to_string(depth),
+        "-nolisten", "tcp",        "-noreset"};
+    command.insert(command.end(), extra.begin(), extra.end());
+    pid_ = Spawn(command);
+    close(ends[1]);
+    std::string number;
+    pollfd readable{ends[0], POLLIN, 0};
+    while (pid_ > 0 && number.find('\n') == std::string::npos && poll(&readable, 1, 20000) > 0) {
+        char buffer[16];
+        const ssize_t got = read(ends[0], buffer, sizeof buffer);
+        if (got <= 0) break;
+        number.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(ends[0]);
+    if (number.find('\n') == std::string::npos) {
+        Stop(pid_);
+        throw std::runtime_error("Xvfb did not start or report its display (apt-get install xvfb)");
+    }
+    number.erase(number.find('\n'));
+    name_ = ":" + number;
+}
+
+XServer::~XServer() {
+    Stop(pid_);
+}
+
+DisplayScope::DisplayScope(const std::string& name) {
+    if (const char* current = std::getenv("DISPLAY")) saved_ = current;
+    setenv("DISPLAY", name.c_str(), 1);
+}
+
+DisplayScope::~DisplayScope() {
+    setenv("DISPLAY", saved_.c_str(), 1);
+}
 
 int Shell(const std::string& command) {
     const int status = std::system(command.c_str());
@@ -192,23 +230,79 @@ int Probe::stackingIndex(Window window) const {
 
 bool Probe::windowManagerRunning() const {
     const auto check = longsProperty(root(), "_NET_SUPPORTING_WM_CHECK");
-    return !check.empty() && check.front() != 0;
+    if (check.empty() || check.front() == 0) return false;
+    // A window manager that has gone leaves the root's property behind, naming a window that
+    // is gone too. Looked for among the root's children, which asks nothing of a dead window.
+    Window rootWindow = None;
+    Window parent = None;
+    Window* children = nullptr;
+    unsigned count = 0;
+    bool alive = false;
+    if (XQueryTree(display_, root(), &rootWindow, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i)
+            alive |= children[i] == static_cast<Window>(check.front());
+    }
+    if (children) XFree(children);
+    return alive;
 }
 
 std::vector<std::uint32_t> Probe::pixels(Window window, const port::Rect& rect) const {
     std::vector<std::uint32_t> result;
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display_, window, &attributes)) return result;
     XImage* image =
         XGetImage(display_, window, rect.left, rect.top, static_cast<unsigned>(rect.width()),
                   static_cast<unsigned>(rect.height()), AllPlanes, ZPixmap);
     if (!image) return result;
+    const Visual& visual = *attributes.visual;
+    // Anything but TrueColor holds colormap indices: ask the colormap what each one shows.
+    std::map<unsigned long, std::uint32_t> colours;
     for (int y = 0; y < rect.height(); ++y) {
         for (int x = 0; x < rect.width(); ++x) {
-            // The Xvfb screen of the suite is 24-bit TrueColor: pixels are 0xRRGGBB already.
-            result.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF));
+            const unsigned long pixel = XGetPixel(image, x, y);
+            if (visual.c_class == TrueColor) {
+                result.push_back(Channel(pixel, visual.red_mask) << 16 |
+                                 Channel(pixel, visual.green_mask) << 8 |
+                                 Channel(pixel, visual.blue_mask));
+                continue;
+            }
+            auto known = colours.find(pixel);
+            if (known == colours.end()) {
+                XColor colour{};
+                colour.pixel = pixel;
+                XQueryColor(display_, attributes.colormap, &colour);
+                known = colours
+                            .emplace(pixel, static_cast<std::uint32_t>(colour.red >> 8) << 16 |
+                                                static_cast<std::uint32_t>(colour.green >> 8) << 8 |
+                                                static_cast<std::uint32_t>(colour.blue >> 8))
+                            .first;
+            }
+            result.push_back(known->second);
         }
     }
     XDestroyImage(image);
     return result;
+}
+
+std::uint32_t Probe::shown(Window window, std::uint32_t colour) const {
+    return shown(window, std::vector<std::uint32_t>{colour}).front();
+}
+
+std::vector<std::uint32_t> Probe::shown(Window window, std::vector<std::uint32_t> colours) const {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display_, window, &attributes) ||
+        attributes.visual->c_class != TrueColor) {
+        return colours;
+    }
+    const auto keep = [](unsigned long mask) -> std::uint32_t {
+        const int bits = std::popcount(mask);
+        return bits >= 8 ? 0xFFu : (0xFFu << (8 - bits)) & 0xFFu;
+    };
+    const Visual& visual = *attributes.visual;
+    const std::uint32_t kept =
+        keep(visual.red_mask) << 16 | keep(visual.green_mask) << 8 | keep(visual.blue_mask);
+    for (std::uint32_t& colour : colours) colour &= kept;
+    return colours;
 }
 
 std::string Probe::textProperty(Window window, const char* property) const {

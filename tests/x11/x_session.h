@@ -1,7 +1,8 @@
 #pragma once
 // The X session the suite runs in: an Xvfb of its own (started once per test process, so
-// parallel tests never share a display), openbox where a case needs a window manager, and a
-// second client connection through which the tests look at the server as another program.
+// parallel tests never share a display; more where a case needs other depths), openbox where a case
+// needs a window manager, and a second client connection through which the tests look at the server
+// as another program.
 #include "port/geometry.h"
 
 #include <X11/Xlib.h>
@@ -17,6 +18,33 @@ namespace x11test {
 int Shell(const std::string& command);
 // The same, returning what it printed, without the trailing newline.
 std::string Output(const std::string& command);
+
+// An Xvfb of its own, 1024 x 768 at depth; extra: more of its arguments (another default
+// visual class: {"-cc", "5"}). Throws when it does not come up.
+class XServer {
+public:
+    explicit XServer(int depth = 24, const std::vector<std::string>& extra = {});
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+    const std::string& name() const { return name_; } // ":N", for DISPLAY
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+// DISPLAY names another server for one scope.
+class DisplayScope {
+public:
+    explicit DisplayScope(const std::string& name);
+    ~DisplayScope();
+    DisplayScope(const DisplayScope&) = delete;
+    DisplayScope& operator=(const DisplayScope&) = delete;
+
+private:
+    std::string saved_;
+};
 
 // Polls condition every few milliseconds until it holds or timeoutMs passes.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
@@ -62,8 +90,13 @@ public:
     int stackingIndex(Window window) const;
     bool windowManagerRunning() const;
 
-    // Pixels of a rectangle of window's client area as 0x00RRGGBB, row by row.
+    // Pixels of a rectangle of window's client area as 0x00RRGGBB, row by row: what the screen
+    // shows, whatever its depth and visual.
     std::vector<std::uint32_t> pixels(Window window, const port::Rect& rect) const;
+    // What colour looks like through window's visual when put there exactly: its channels cut
+    // to the bits the visual has (a 16-bit screen shows 0xFFFFFF as 0xF8FCF8).
+    std::uint32_t shown(Window window, std::uint32_t colour) const;
+    std::vector<std::uint32_t> shown(Window window, std::vector<std::uint32_t> colours) const;
 
     std::string textProperty(Window window, const char* property) const;
     std::vector<long> longsProperty(Window window, const char* property) const;
