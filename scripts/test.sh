@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the Linux and the Windows build, and runs every test:
 # unit, headless and end-to-end (Xvfb, and Wine for the Windows build); then the unit, headless
-# and X11 suites again built with ASan and UBSan.
+# and X11 suites again built with ASan and UBSan, and each fuzz target for 30 seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
@@ -32,7 +32,8 @@ for compiler in g++ clang++; do
     cmake --build "$dir" -j "$jobs"
 done
 
-# The sanitizer build holds only those suites (its build preset's list).
+# The sanitizer build holds only those suites and the fuzz targets (its build preset's list).
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
+bash scripts/fuzz.sh 30
