@@ -39,31 +39,35 @@ run() {
     [ -x "$program" ] || { echo "fuzz.sh: no fuzz target $name" >&2; return 1; }
     [ -f "tests/fuzz/$name.dict" ] && dict=("-dict=tests/fuzz/$name.dict")
     mkdir -p "$corpus"
+    local code=0
     "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
         "${dict[@]}" -artifact_prefix="$work/$name-" "$corpus" "tests/fuzz/corpus/$name" \
-        >"$work/$name.log" 2>&1
+        >"$work/$name.log" 2>&1 || code=$?
+    echo "$code" >"$work/$name.status"
 }
 
 pids=()
-status=0
 for name in "${names[@]}"; do
+    rm -f "$work/$name.status"
     run "$name" &
     pids+=("$!")
     if [ ${#pids[@]} -ge "$(nproc)" ]; then
-        wait "${pids[0]}" || status=1
+        wait "${pids[0]}" || true
         pids=("${pids[@]:1}")
     fi
 done
 for pid in "${pids[@]}"; do
-    wait "$pid" || status=1
+    wait "$pid" || true
 done
 
+status=0
 for name in "${names[@]}"; do
     log=$work/$name.log
-    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" 2>/dev/null | tail -1)
-    if grep -qE '^(==[0-9]+==ERROR|SUMMARY: |.*runtime error)|^[a-z_]+: .* for a ' "$log"; then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" 2>/dev/null | tail -1 || true)
+    if [ "$(cat "$work/$name.status" 2>/dev/null)" != 0 ]; then
         echo "fuzz $name: FAILED after ${runs:-?} runs; see $log"
-        grep -m1 -A12 -E 'ERROR|runtime error|^[a-z_]+: .* for a ' "$log" || true
+        grep -m1 -B2 -A14 -E 'ERROR|runtime error|^[a-z_]+: .* for a ' "$log" 2>/dev/null ||
+            tail -20 "$log" 2>/dev/null || true
         status=1
     else
         echo "fuzz $name: ${runs:-?} runs in ${seconds} s, no finding"
