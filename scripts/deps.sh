@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Velorin needs, only those that are missing.
 #   deps.sh build   the compiler, the libraries and the fonts: enough to build and run
-#   deps.sh test    also what the tests use: Xvfb, xdotool, openbox, MinGW and Wine
+#   deps.sh test    also what the tests use: Xvfb, xdotool, openbox, MinGW and Wine, and clang
+#                   with its sanitizer and fuzzer libraries
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config libx11-dev libxext-dev libxfixes-dev libfreetype-dev
     libfontconfig-dev fonts-dejavu-core fonts-liberation zlib1g-dev libgtest-dev libbenchmark-dev)
-test_packages=(xvfb xdotool openbox x11-utils coreutils g++-mingw-w64-i686 libz-mingw-w64-dev wine clang)
+test_packages=(xvfb xdotool openbox x11-utils coreutils util-linux g++-mingw-w64-i686 libz-mingw-w64-dev wine clang
+    libclang-rt-dev llvm)
 test_packages_i386=(wine32:i386)
 
 wanted=("${build_packages[@]}")

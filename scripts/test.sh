@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the Linux and the Windows build, and runs every test:
-# unit, headless and end-to-end (Xvfb, and Wine for the Windows build).
+# unit, headless and end-to-end (Xvfb, and Wine for the Windows build); then the unit, headless
+# and X11 suites again built with ASan and UBSan, and each fuzz target for 30 seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
@@ -30,3 +31,9 @@ for compiler in g++ clang++; do
         -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
     cmake --build "$dir" -j "$jobs"
 done
+
+# The sanitizer build holds only those suites and the fuzz targets (its build preset's list).
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs"
+bash scripts/fuzz.sh 30

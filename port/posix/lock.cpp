@@ -13,29 +13,6 @@ namespace port {
 
 namespace {
 
-bool IsPlainNameByte(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '-';
-}
-
-// Percent-encodes every other byte, so that no name can reach outside the folder (no '/')
-// or hide its file (no leading '.').
-std::string LockFileName(std::string_view name) {
-    static constexpr char hexDigits[] = "0123456789ABCDEF";
-    std::string fileName = "velorin-";
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (IsPlainNameByte(byte)) {
-            fileName += c;
-        } else {
-            fileName += '%';
-            fileName += hexDigits[byte >> 4];
-            fileName += hexDigits[byte & 0x0F];
-        }
-    }
-    return fileName + ".lock";
-}
-
 LockHandle HandleOf(int fd) {
     return static_cast<LockHandle>(fd) + 1;
 }
@@ -44,11 +21,17 @@ LockHandle HandleOf(int fd) {
 
 LockHandle HostPlatform::createNamedLock(std::string_view name, bool& alreadyExisted) {
     alreadyExisted = false;
-    const int folder = posix::OpenLockFolder();
-    if (folder < 0) return 0;
-    const int fd = ::openat(folder, LockFileName(name).c_str(),
-                            O_CREAT | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
-    ::close(folder);
+    // The runtime folder first; the private folder in /tmp when that one is unsafe or cannot
+    // hold the file (read-only, or the name is not a regular file of ours). Every copy
+    // walks the same way, so they all meet at the same file.
+    int fd = -1;
+    for (int (*openFolder)() : {posix::OpenRuntimeFolder, posix::OpenFallbackFolder}) {
+        const int folder = openFolder();
+        if (folder < 0) continue;
+        fd = posix::OpenLockFile(folder, name);
+        ::close(folder);
+        if (fd >= 0) break;
+    }
     if (fd < 0) return 0;
     // flock rather than fcntl: its locks belong to the open file, so a second open in the
     // same process is refused too, as a second copy of the program would be.
