@@ -53,26 +53,58 @@ void TCanvas::Rectangle(std::int32_t left, std::int32_t top, std::int32_t right,
     changed({left, top, right, bottom});
 }
 
+namespace {
+
+// One axis of a copy's rectangle, set upright: where it starts, how long it is, and whether
+// the rectangle ran backwards (right before left, or bottom above top) along it. Either way it
+// starts at its first edge and leaves out its second: backwards, from..to covers from down to
+// to + 1, as with the system's stretching copy.
+struct Span {
+    std::int32_t start, length;
+    bool reversed;
+};
+
+Span SpanOf(std::int32_t from, std::int32_t to) {
+    if (to < from) return {to + 1, from - to, true};
+    return {from, to - from, false};
+}
+
+} // namespace
+
 void TCanvas::CopyRect(const port::Rect& dest, const TCanvas& source,
                        const port::Rect& sourceRect) {
-    if (!target_ || dest.empty() || sourceRect.empty()) return;
+    if (!target_) return;
+    // A rectangle may run backwards. Where the source runs against the destination along an
+    // axis, the picture comes out mirrored along it, as the system's stretching copy does;
+    // either way every pixel of the destination is written.
+    const Span destX = SpanOf(dest.left, dest.right), destY = SpanOf(dest.top, dest.bottom);
+    const Span srcX = SpanOf(sourceRect.left, sourceRect.right);
+    const Span srcY = SpanOf(sourceRect.top, sourceRect.bottom);
+    if (destX.length == 0 || destY.length == 0 || srcX.length == 0 || srcY.length == 0) return;
+    const bool mirrorX = destX.reversed != srcX.reversed;
+    const bool mirrorY = destY.reversed != srcY.reversed;
     const port::Image* src = source.target_;
-    const port::Rect to = toTarget(dest);
+    const port::Rect upright{destX.start, destY.start, destX.start + destX.length,
+                             destY.start + destY.length};
+    const port::Rect to = toTarget(upright);
     const port::Rect area = port::Intersect(to, clip_);
     if (area.empty()) return;
-    const std::int32_t dw = dest.width(), dh = dest.height();
-    const std::int32_t sw = sourceRect.width(), sh = sourceRect.height();
-    const std::int32_t srcLeft = sourceRect.left + source.origin_.x;
-    const std::int32_t srcTop = sourceRect.top + source.origin_.y;
+    const std::int32_t dw = destX.length, dh = destY.length;
+    const std::int32_t sw = srcX.length, sh = srcY.length;
+    const std::int32_t srcLeft = srcX.start + source.origin_.x;
+    const std::int32_t srcTop = srcY.start + source.origin_.y;
 
-    // Each destination pixel takes the source pixel under its centre.
+    // Each destination pixel takes the source pixel under its centre; a mirrored axis counts
+    // from the source's far edge.
     auto sourceColumn = [&](std::int32_t dx) {
-        return srcLeft +
-               static_cast<std::int32_t>((2 * std::int64_t{dx} + 1) * sw / (2 * std::int64_t{dw}));
+        const auto u =
+            static_cast<std::int32_t>((2 * std::int64_t{dx} + 1) * sw / (2 * std::int64_t{dw}));
+        return srcLeft + (mirrorX ? sw - 1 - u : u);
     };
     auto sourceRow = [&](std::int32_t dy) {
-        return srcTop +
-               static_cast<std::int32_t>((2 * std::int64_t{dy} + 1) * sh / (2 * std::int64_t{dh}));
+        const auto v =
+            static_cast<std::int32_t>((2 * std::int64_t{dy} + 1) * sh / (2 * std::int64_t{dh}));
+        return srcTop + (mirrorY ? sh - 1 - v : v);
     };
 
     // Columns map monotonically, so the ones inside the source form one run; the rest is black.
@@ -89,7 +121,7 @@ void TCanvas::CopyRect(const port::Rect& dest, const TCanvas& source,
         }
     }
     if (lastInside < firstInside) lastInside = firstInside;
-    const bool oneToOne = sw == dw;
+    const bool straight = sw == dw && !mirrorX; // one source row's run, copied as it stands
     const std::int32_t* column = columns.data();
 
     std::int32_t previousSourceRow = INT32_MIN;
@@ -110,14 +142,14 @@ void TCanvas::CopyRect(const port::Rect& dest, const TCanvas& source,
         std::fill_n(out, firstInside, clBlack);
         if (lastInside == firstInside) {
             // nothing of this row lies inside the source
-        } else if (oneToOne)
+        } else if (straight)
             std::memcpy(out + firstInside, in + column[firstInside],
                         sizeof(std::uint32_t) * static_cast<std::size_t>(lastInside - firstInside));
         else
             for (std::int32_t i = firstInside; i < lastInside; ++i) out[i] = in[column[i]];
         std::fill_n(out + lastInside, n - lastInside, clBlack);
     }
-    changed(dest);
+    changed(upright);
 }
 
 void TCanvas::Draw(std::int32_t x, std::int32_t y, const port::Image& image) {

@@ -59,7 +59,9 @@ public:
         if (clip_.contains({x, y})) target_->row(y)[x] = colour;
     }
     // Copies source's rectangle onto this one, stretching or shrinking to fit with nearest
-    // pixels and no smoothing; source pixels beyond the source image come out black.
+    // pixels and no smoothing; source pixels beyond the source image come out black. A rectangle
+    // may run backwards (right < left: it covers left down to right + 1); where the source runs
+    // against the destination along an axis, the copy comes out mirrored along it.
     void CopyRect(const port::Rect& dest, const TCanvas& source, const port::Rect& sourceRect);
     // Draws a whole image unscaled with its top-left corner at (x, y).
     void Draw(std::int32_t x, std::int32_t y, const port::Image& image);

@@ -1,8 +1,8 @@
 // The saver on the headless desktop: frames, layouts, the backdrop, the tick and the input watch.
 #include "core/random.h"
+#include "core/settings.h"
 #include "port/headless/headless_platform.h"
 #include "saver/saver_form.h"
-#include "core/settings.h"
 #include "starfield/starfield.h"
 #include "tests/headless/saver_fixture.h"
 #include "vcl/application.h"
@@ -92,6 +92,28 @@ TEST_F(SaverTest, BackdropDotsAreTheSameOnEveryRun) {
                   screenOfForm1().at(corners.begin()->first, corners.begin()->second) ==
                       starfield::White,
               true);
+}
+
+TEST_F(SaverTest, NoStarLeavesATrailOnScreensTooSmallForTheWindowedBackdrop) {
+    // Below 540 x 290 the windowed copy reads the backdrop backwards; it must still wipe the
+    // whole frame. One star is drawn (-256 keeps 0 in its low 8 bits), so a frame holds at
+    // most its one 2 x 2 dot.
+    for (const port::Size screen :
+         {port::Size{400, 300}, port::Size{600, 250}, port::Size{450, 240}}) {
+        start(Ini(-256, 151, false, false, false), screen);
+        int seen = 0;
+        for (int frame = 0; frame < 6; ++frame) {
+            runFrames(1);
+            ASSERT_TRUE(FrameImage);
+            const port::Image& image = FrameImage->Image();
+            const int stars = CountColour(image, image.bounds(), starfield::White) +
+                              CountColour(image, image.bounds(), starfield::Grey);
+            EXPECT_LE(stars, 4) << screen.width << "x" << screen.height << ", frame " << frame;
+            seen += stars;
+        }
+        EXPECT_GT(seen, 0) << screen.width << "x" << screen.height << ": no star to leave a trail";
+        TearDown();
+    }
 }
 
 TEST_F(SaverTest, NoBackdropDotsWhenSwitchedOff) {

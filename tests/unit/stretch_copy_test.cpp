@@ -1,5 +1,5 @@
 // The stretching copy every windowed frame is built with: which source pixel each destination
-// pixel takes, and what lies beyond the source.
+// pixel takes, what lies beyond the source, and rectangles that run backwards.
 #include "vcl/graphics.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,8 @@ struct CopyCase {
     const char* what;
     port::Rect dest, source;
     // The source column read by each destination column, left to right, and the source row
-    // read by each destination row, top to bottom; outside the 6 x 4 source means black.
+    // read by each destination row, top to bottom; outside the 6 x 4 source means black. A
+    // rectangle that runs backwards covers its first edge down to one past its second.
     std::vector<int> columns, rows;
 };
 
@@ -37,6 +38,12 @@ const CopyCase copyCases[] = {
     {"rows wholly above the source", {0, 0, 2, 4}, {0, -2, 2, 2}, {0, 1}, {-2, -1, 0, 1}},
     {"columns wholly beyond the source", {0, 0, 2, 2}, {7, 0, 9, 2}, {7, 8}, {0, 1}},
     {"columns beyond both sides", {0, 0, 8, 1}, {-1, 0, 7, 1}, {-1, 0, 1, 2, 3, 4, 5, 6}, {0}},
+    {"source backwards across: mirrored", {0, 0, 3, 2}, {4, 0, 1, 2}, {4, 3, 2}, {0, 1}},
+    {"source backwards down: mirrored", {0, 0, 2, 3}, {0, 3, 2, 0}, {0, 1}, {3, 2, 1}},
+    {"mirrored and magnified", {0, 0, 6, 1}, {3, 0, 0, 1}, {3, 3, 2, 2, 1, 1}, {0}},
+    {"mirrored, partly beyond the source", {0, 0, 4, 1}, {8, 0, 4, 1}, {8, 7, 6, 5}, {0}},
+    {"both backwards: upright", {3, 0, 0, 1}, {4, 0, 1, 1}, {2, 3, 4}, {0}},
+    {"destination backwards: mirrored", {3, 0, 0, 1}, {1, 0, 4, 1}, {3, 2, 1}, {0}},
     {"destination partly off the image keeps the whole one's mapping",
      {-2, -1, 2, 1},
      {0, 0, 4, 4},
@@ -59,8 +66,8 @@ TEST(StretchCopy, EachDestinationPixelTakesItsSourcePixelAndNothingElseChanges) 
         target.Canvas().FillRect({0, 0, 8, 6});
         target.Canvas().CopyRect(c.dest, source.Canvas(), c.source);
 
-        const int left = std::min(c.dest.left, c.dest.right);
-        const int top = std::min(c.dest.top, c.dest.bottom);
+        const int left = c.dest.right < c.dest.left ? c.dest.right + 1 : c.dest.left;
+        const int top = c.dest.bottom < c.dest.top ? c.dest.bottom + 1 : c.dest.top;
         ASSERT_EQ(c.columns.size(), static_cast<std::size_t>(std::abs(c.dest.width()))) << c.what;
         ASSERT_EQ(c.rows.size(), static_cast<std::size_t>(std::abs(c.dest.height()))) << c.what;
         for (int y = 0; y < 6; ++y)

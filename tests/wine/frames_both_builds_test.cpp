@@ -119,13 +119,15 @@ TEST_P(FramesOfBothBuilds, WriteTheSamePngBytes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, FramesOfBothBuilds,
-                         ::testing::Values(FramesCase{"Windowed", {"--full", "0"}},
-                                           FramesCase{"FullScreen", {"--full", "1"}},
-                                           FramesCase{"FullScreen1280x800",
-                                                      {"--full", "1", "--screen", "1280x800"}}),
-                         [](const ::testing::TestParamInfo<FramesCase>& param) {
-                             return std::string(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, FramesOfBothBuilds,
+    ::testing::Values(FramesCase{"Windowed", {"--full", "0"}},
+                      FramesCase{"FullScreen", {"--full", "1"}},
+                      FramesCase{"FullScreen1280x800", {"--full", "1", "--screen", "1280x800"}},
+                      // the windowed backdrop read backwards both ways
+                      FramesCase{"Windowed450x240", {"--full", "0", "--screen", "450x240"}}),
+    [](const ::testing::TestParamInfo<FramesCase>& param) {
+        return std::string(param.param.name);
+    });
 
 } // namespace
