@@ -36,7 +36,7 @@ protected:
         testing_program::ProgramOptions options;
         options.arguments = std::move(arguments);
         options.screen = screen;
-        options.clock = {10, 20, 30, 400};
+        options.clock = clock;
         if (!ini.empty()) options.iniFile = ini;
         options.beforeStart = std::move(prepare);
         run = std::make_unique<testing_program::ProgramRun>(options);
@@ -59,6 +59,7 @@ protected:
 
     const port::Image& screenOfForm1() { return platform->window(Form1->Handle()).surface; }
 
+    core::TimeOfDay clock{10, 20, 30, 400}; // UTC when the program starts: seeds the stars
     std::unique_ptr<testing_program::ProgramRun> run;
     HeadlessPlatform* platform = nullptr;
     app::ProgramSession* session = nullptr;
