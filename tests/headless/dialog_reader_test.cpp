@@ -1,7 +1,7 @@
 // The dialog's reader beside the saver's, on the same files.
+#include "core/settings.h"
 #include "dialog_fixture.h"
 #include "settings/load_settings.h"
-#include "core/settings.h"
 #include "vcl/exception.h"
 
 #include <gtest/gtest.h>

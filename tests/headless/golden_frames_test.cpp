@@ -17,17 +17,6 @@
 
 namespace {
 
-// FNV-1a over the pixels' bytes, least significant first.
-std::uint64_t Hash(const port::Image& image) {
-    std::uint64_t hash = 0xCBF29CE484222325ull;
-    for (const std::uint32_t pixel : image.pixels)
-        for (int shift = 0; shift < 32; shift += 8) {
-            hash ^= (pixel >> shift) & 0xFFu;
-            hash *= 0x100000001B3ull;
-        }
-    return hash;
-}
-
 // Where the counter shows in either layout (at 8, 8 or 20, 20), with room for any font.
 constexpr port::Rect CounterCorner{0, 0, 120, 60};
 
@@ -93,13 +82,13 @@ TEST_F(SaverTest, GoldenFrames) {
             }
             takeMessages(); // the repaints the frame's tick asked for
             const port::Image screen = platform->screenshot();
-            const std::uint64_t withoutCounter = Hash(WithoutCounter(screen));
+            const std::uint64_t withoutCounter = PixelHash(WithoutCounter(screen));
             const std::string where =
                 std::string(c.what) + ", frame " + std::to_string(golden.frame);
             EXPECT_EQ(withoutCounter, golden.withoutCounter)
                 << where << ": now " << Hex(withoutCounter);
 #ifndef _WIN32
-            const std::uint64_t whole = Hash(screen);
+            const std::uint64_t whole = PixelHash(screen);
             EXPECT_EQ(whole, golden.whole) << where << ": now " << Hex(whole);
 #endif
         }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +18,17 @@ inline std::string Ini(int amount, int speed, bool full, bool fps, bool back) {
     auto yn = [](bool b) { return b ? "yes" : "no"; };
     return "[data]\namount=" + std::to_string(amount) + "\nspeed=" + std::to_string(speed) +
            "\nfull=" + yn(full) + "\nfps=" + yn(fps) + "\nback=" + yn(back) + "\n";
+}
+
+// FNV-1a over the pixels' bytes, least significant first: a checksum to pin a picture with.
+inline std::uint64_t PixelHash(const port::Image& image) {
+    std::uint64_t hash = 0xCBF29CE484222325ull;
+    for (const std::uint32_t pixel : image.pixels)
+        for (int shift = 0; shift < 32; shift += 8) {
+            hash ^= (pixel >> shift) & 0xFFu;
+            hash *= 0x100000001B3ull;
+        }
+    return hash;
 }
 
 class SaverTest : public ::testing::Test {

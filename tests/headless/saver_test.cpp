@@ -1,5 +1,4 @@
 // The saver on the headless desktop: frames, layouts, the backdrop, the tick and the input watch.
-#include "core/random.h"
 #include "core/settings.h"
 #include "port/headless/headless_platform.h"
 #include "saver/saver_form.h"
@@ -12,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <set>
 
 namespace {
 
@@ -68,30 +66,32 @@ TEST_F(SaverTest, LayoutGeometry) {
 }
 
 TEST_F(SaverTest, BackdropDotsAreTheSameOnEveryRun) {
-    start(Ini(35, 1, true, false, true));
-    const port::Image& backdrop = Form1->Image1->Picture().Image();
-    // The expected pattern, from the generator's initial state.
-    port::Image expected(1024, 768, 0);
-    core::SetRandomState(0);
-    std::set<std::pair<int, int>> corners;
-    for (int i = 0; i < 500; ++i) {
-        const int x = 1 + static_cast<int>(core::Random(1024));
-        const int y = 1 + static_cast<int>(core::Random(768));
-        corners.insert({x, y});
-        for (int dy = 0; dy < 2; ++dy)
-            for (int dx = 0; dx < 2; ++dx)
-                if (expected.contains(x + dx, y + dy)) expected.row(y + dy)[x + dx] = 0x808080;
+    // The generator's first state gives the first dot at (1, 25) and 1992 grey pixels in all:
+    // 500 dots of 2 x 2, some overlapping or cut by the edge, none in row 0 or column 0.
+    for (int pass = 0; pass < 2; ++pass) { // the first run's stars seed the generator
+        start(Ini(35, 1, true, false, true));
+        const port::Image& backdrop = Form1->Image1->Picture().Image();
+        EXPECT_EQ(PixelHash(backdrop), 0xECE8222BEB0B9E25u) << "start " << pass;
+        EXPECT_EQ(CountColour(backdrop, backdrop.bounds(), 0x808080), 1992) << "start " << pass;
+        EXPECT_EQ(CountColour(backdrop, {1, 25, 3, 27}, 0x808080), 4) << "start " << pass;
+        EXPECT_EQ(CountColour(backdrop, {0, 0, 1024, 1}, 0x808080), 0) << "start " << pass;
+        EXPECT_EQ(CountColour(backdrop, {0, 0, 1, 768}, 0x808080), 0) << "start " << pass;
+        // Full screen copies it one to one: the frame is the backdrop but for the 18 stars'
+        // dots.
+        runFrames(1);
+        const port::Image& screen = screenOfForm1();
+        int starPixels = 0;
+        for (int y = 0; y < 768; ++y)
+            for (int x = 0; x < 1024; ++x)
+                if (screen.at(x, y) != backdrop.at(x, y)) {
+                    ASSERT_TRUE(screen.at(x, y) == starfield::White ||
+                                screen.at(x, y) == starfield::Grey)
+                        << "(" << x << ", " << y << ") holds " << std::hex << screen.at(x, y);
+                    ++starPixels;
+                }
+        EXPECT_LE(starPixels, 18 * 4) << "start " << pass;
+        TearDown();
     }
-    EXPECT_EQ(backdrop.pixels, expected.pixels);
-    EXPECT_EQ(CountColour(backdrop, {0, 0, 1024, 1}, 0x808080), 0);
-    EXPECT_EQ(CountColour(backdrop, {0, 0, 1, 768}, 0x808080), 0);
-    EXPECT_GT(CountColour(backdrop, backdrop.bounds(), 0x808080), 4 * 400);
-    // Full screen copies it one to one: away from the stars, the frame shows the dots.
-    runFrames(1);
-    EXPECT_EQ(screenOfForm1().at(corners.begin()->first, corners.begin()->second) == 0x808080 ||
-                  screenOfForm1().at(corners.begin()->first, corners.begin()->second) ==
-                      starfield::White,
-              true);
 }
 
 TEST_F(SaverTest, NoStarLeavesATrailOnScreensTooSmallForTheWindowedBackdrop) {

@@ -1,4 +1,3 @@
-#include "core/random.h"
 #include "port/image.h"
 #include "starfield/starfield.h"
 
@@ -110,15 +109,17 @@ TEST_F(StarfieldTest, PlacedAndDrawnStarCounts) {
     }
 }
 
-TEST_F(StarfieldTest, InitStarsDrawsXYZInOrderFromTheSeed) {
+TEST_F(StarfieldTest, InitStarsPlacesEachStarXThenYThenZFromTheClock) {
+    // 01:02:03.004 seeds 3723004; each coordinate is a draw from 0 to 299, less 150.
     settings::amount = 1;
     InitStars({1, 2, 3, 4});
-    core::SeedRandom(1, 2, 3, 4);
-    for (int i = 0; i <= 1; ++i) {
-        EXPECT_EQ(StarTable[i].x, static_cast<std::int32_t>(core::Random(300)) - 150);
-        EXPECT_EQ(StarTable[i].y, static_cast<std::int32_t>(core::Random(300)) - 150);
-        EXPECT_EQ(StarTable[i].z, static_cast<std::int32_t>(core::Random(300)) - 150);
-    }
+    EXPECT_EQ(StarTable[0].x, 41);
+    EXPECT_EQ(StarTable[0].y, -67);
+    EXPECT_EQ(StarTable[0].z, 65);
+    EXPECT_EQ(StarTable[1].x, -22);
+    EXPECT_EQ(StarTable[1].y, -33);
+    EXPECT_EQ(StarTable[1].z, -12);
+    EXPECT_EQ(StarTable[2].x, 0); // beyond amount: left alone
 }
 
 TEST_F(StarfieldTest, ZAdvance) {
@@ -218,21 +219,57 @@ TEST_F(StarfieldTest, AnglesWrapAndTheTurnAtZeroAnd255IsTheSame) {
     EXPECT_EQ(at0.image.pixels, at255.image.pixels);
 }
 
-TEST_F(StarfieldTest, TurnedStarMatchesAHandComputedReference) {
-    // One stage at a time with extended products and 40-bit stores, written out longhand.
-    for (int i = 0; i < 37; ++i) AdvanceAngles();
-    placeOnly({-120, 77, 33});
-    const long double s = RoundTo40Bits(SineTable[37] * 0.01L);
-    const long double c = RoundTo40Bits(SineTable[(37 + 192) % 255] * 0.01L);
-    const long double x = -120, y = 77, z = 33;
-    const long double x1 = RoundTo40Bits(c * x - s * z), z1 = RoundTo40Bits(s * x + c * z);
-    const long double x2 = RoundTo40Bits(c * x1 + s * y), y1 = RoundTo40Bits(c * y - s * x1);
-    const long double z2 = RoundTo40Bits(c * z1 - s * y1), y2 = RoundTo40Bits(s * z1 + c * y1);
-    const long double vd = 400.0L;
-    Canvas canvas(300, 300);
-    DrawStars(canvas);
-    EXPECT_EQ(ScreenX[0], static_cast<std::int16_t>((0.0L * z2 - vd * x2) / (z2 - vd)));
-    EXPECT_EQ(ScreenY[0], static_cast<std::int16_t>((0.0L * z2 - vd * y2) / (z2 - vd)));
+TEST_F(StarfieldTest, TurnedStarsLandOnPinnedOffsets) {
+    // One star at a time, speed 0, eye distance 400; the offsets are from the centre.
+    struct Case {
+        int turns;
+        Star star;
+        std::int16_t screenX, screenY;
+    } cases[] = {
+        {0, {100, 50, 100}, 133, 66}, // unturned: 400 * 100 / 300 and 400 * 50 / 300
+        {37, {-120, 77, 33}, 50, -61},
+        {91, {10, -140, -150}, -38, -241},
+        {200, {-150, -150, 149}, 192, -290},
+    };
+    for (const Case& c : cases) {
+        ResetAngles();
+        for (int i = 0; i < c.turns; ++i) AdvanceAngles();
+        placeOnly(c.star);
+        Canvas canvas(300, 300);
+        DrawStars(canvas);
+        EXPECT_EQ(ScreenX[0], c.screenX) << "after " << c.turns << " turns";
+        EXPECT_EQ(ScreenY[0], c.screenY) << "after " << c.turns << " turns";
+    }
+}
+
+TEST_F(StarfieldTest, StarsAfterFramesAtAFixedClock) {
+    // The saver's windowed layout on 1024 x 768, 255 stars at speed 3, started at 21:07:03.125.
+    settings::amount = 255;
+    settings::speed = 3;
+    CentreX = 332;
+    CentreY = 304;
+    InitStars({21, 7, 3, 125});
+    struct Pinned {
+        int frames, star;
+        std::int16_t screenX, screenY;
+        std::int32_t z;
+    } pinned[] = {
+        {1, 0, -151, -93, 45},    {1, 1, 67, -4, -90},      {1, 64, 2, -4, -72},
+        {1, 127, 80, 101, -34},   {37, 0, -53, -241, -150}, {37, 1, 28, 8, 18},
+        {37, 64, 12, -28, 36},    {37, 127, 144, 8, 74},    {300, 0, -105, -137, 33},
+        {300, 1, -28, 119, -102}, {300, 64, -42, 73, -84},  {300, 127, 96, 110, -45},
+    };
+    Canvas canvas(664, 578);
+    int frames = 0;
+    for (const Pinned& p : pinned) {
+        for (; frames < p.frames; ++frames) {
+            DrawStars(canvas);
+            AdvanceAngles();
+        }
+        EXPECT_EQ(ScreenX[p.star], p.screenX) << "star " << p.star << ", frame " << p.frames;
+        EXPECT_EQ(ScreenY[p.star], p.screenY) << "star " << p.star << ", frame " << p.frames;
+        EXPECT_EQ(StarTable[p.star].z, p.z) << "star " << p.star << ", frame " << p.frames;
+    }
 }
 
 } // namespace
