@@ -5,14 +5,16 @@
 void MergeTouching(std::vector<port::Rect>& rects) {
     const auto none = [](const port::Rect& r) { return r.empty(); };
     std::erase_if(rects, none);
+    // A box takes in only boxes whose left edge lies at or right of its own, so its left edge
+    // never moves and the order holds for every further pass.
+    std::sort(rects.begin(), rects.end(),
+              [](const port::Rect& a, const port::Rect& b) { return a.left < b.left; });
     for (bool merged = true; merged;) {
         merged = false;
-        std::sort(rects.begin(), rects.end(),
-                  [](const port::Rect& a, const port::Rect& b) { return a.left < b.left; });
         for (std::size_t i = 0; i < rects.size(); ++i) {
             port::Rect& a = rects[i];
             if (a.empty()) continue; // taken into an earlier one
-            // Sorted by left edge: only those starting at or before a's right edge can touch it.
+            // Only those starting at or before a's right edge can touch it.
             for (std::size_t j = i + 1; j < rects.size() && rects[j].left <= a.right; ++j) {
                 port::Rect& b = rects[j];
                 if (b.empty() || b.top > a.bottom || a.top > b.bottom) continue;

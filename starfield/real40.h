@@ -9,10 +9,14 @@ namespace starfield {
 // them runs with the 64-bit significand of the x87 extended format. long double is that
 // format on x86 with GCC (both the Linux and the 32-bit Windows build), so rounding a long
 // double's significand to its top 40 bits, to nearest and ties to even, gives the stored value.
+// The rounding leans on the extended format's 64-bit precision as the arithmetic does (the
+// Windows build sets the FPU to it).
 static_assert(std::numeric_limits<long double>::digits == 64,
               "the star field needs the x87 extended format for long double");
 
-inline long double RoundTo40Bits(long double value) {
+// The rounding done on the bits themselves: for any value, and the reference the faster one
+// below is held against.
+inline long double RoundTo40BitsByBits(long double value) {
     unsigned char bytes[sizeof(long double)];
     std::memcpy(bytes, &value, sizeof value);
     std::uint64_t significand;
@@ -37,6 +41,38 @@ inline long double RoundTo40Bits(long double value) {
     std::memcpy(bytes + 8, &signAndExponent, 2);
     std::memcpy(&value, bytes, sizeof value);
     return value;
+}
+
+// c = 1.5 * 2^(E+24) for the exponents E of the values the star field meets, 2^-64 to 2^64.
+namespace detail {
+constexpr int NearExponents = 64;
+struct RoundingConstants {
+    long double c[2 * NearExponents + 1];
+    constexpr RoundingConstants() : c() {
+        // Entry i is for E = i - NearExponents: 1.5 * 2^(i - NearExponents + 24).
+        long double power = 1.5L;
+        for (int i = 0; i < NearExponents - 24; ++i) power /= 2.0L;
+        for (long double& entry : c) {
+            entry = power;
+            power *= 2.0L;
+        }
+    }
+};
+inline constexpr RoundingConstants Rounding{};
+} // namespace detail
+
+inline long double RoundTo40Bits(long double value) {
+    std::uint16_t signAndExponent;
+    std::memcpy(&signAndExponent, reinterpret_cast<const unsigned char*>(&value) + 8, 2);
+    const int index = (signAndExponent & 0x7FFF) - (0x3FFF - detail::NearExponents);
+    if (index < 0 || index > 2 * detail::NearExponents) return RoundTo40BitsByBits(value);
+    // With 2^E <= |value| < 2^(E+1), c = 1.5 * 2^(E+24) lies so far above value that their sum
+    // has the exponent E+24 whatever value's sign, and its 64-bit significand ends at value's
+    // 40th bit: the extended addition rounds value to 40 bits, to nearest and ties to even (c's
+    // own low bits are zero), and taking c away again is exact.
+    const long double c = detail::Rounding.c[index];
+    const long double sum = value + c;
+    return sum - c;
 }
 
 // A stored working value: rounded to 40 bits as it is stored, read back as extended.

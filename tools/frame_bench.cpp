@@ -64,10 +64,10 @@ void RunFrameBenchmark(const FrameOptions& base) {
         }
         const port::Size frame = FrameGeometryFor(full, options.screen).frame;
         const double baseline = BaselinePerSecond(frame);
-        std::printf("%-11s %dx%d frame %dx%d: %9.1f frames/s, memcpy baseline %9.1f/s, "
-                    "frame costs %.2fx the baseline\n",
+        std::printf("%-11s %dx%d frame %dx%d: %9.1f frames/s (%8.2f us a frame), memcpy "
+                    "baseline %9.1f/s, frame costs %.3fx the baseline\n",
                     full ? "full screen" : "windowed", options.screen.width, options.screen.height,
-                    frame.width, frame.height, fps, baseline, baseline / fps);
+                    frame.width, frame.height, fps, 1e6 / fps, baseline, baseline / fps);
         std::fflush(stdout);
     }
 }

@@ -21,10 +21,12 @@ namespace {
 
 constexpr int NativeByteOrder = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
 
-// From this many pixels on, an area goes through shared memory. Below it a plain put costs less:
-// the segment's put makes the server wait for and answer each request. Measured on Xvfb with
-// velorin_present_bench: see its threshold lines.
-constexpr std::int64_t SharedMemoryPixels = 16384;
+// From this many pixels on, an area goes through shared memory. Measured on Xvfb (the threshold
+// lines of velorin_present_bench), one put a flush: below 32 x 32 a plain put costs less, at
+// 64 x 64 the two are even, beyond it the segment wins by up to half. In a frame the plain puts
+// share one flush, while a shared put makes the next put from its segment wait on the server,
+// so the line is drawn at 64 x 64.
+constexpr std::int64_t SharedMemoryPixels = 64 * 64;
 
 // How long a put may take before we stop waiting for its completion and sync instead.
 constexpr auto CompletionPatience = std::chrono::milliseconds(1000);

@@ -2,7 +2,7 @@
 // counted for a few seconds in each layout, made from what changed and, as the reference, by
 // whole copies, one after the other in the same run. Prints frames per second.
 //
-//   velorin_saver_bench /s [SECONDS]      (on X11: DISPLAY=... ; on Windows: under Wine)
+//   velorin_saver_bench /s [SECONDS [AMOUNT]]   (on X11: DISPLAY=...; on Windows: under Wine)
 //
 // The settings go into a velorin.ini of the bench's own (on Linux in a temporary
 // XDG_CONFIG_HOME; on Windows in the Windows directory, so run it in a Wine prefix of its own).
@@ -44,9 +44,9 @@ std::unique_ptr<port::Platform> NativePlatform(std::vector<std::string> argument
 #endif
 }
 
-void WriteSettings(port::Platform& platform, bool full) {
+void WriteSettings(port::Platform& platform, bool full, const std::string& amount) {
     const char* file = "velorin.ini";
-    platform.writeProfileString("data", "amount", "35", file);
+    platform.writeProfileString("data", "amount", amount, file);
     platform.writeProfileString("data", "speed", "1", file);
     platform.writeProfileString("data", "full", full ? "yes" : "no", file);
     platform.writeProfileString("data", "fps", "no", file);
@@ -90,6 +90,7 @@ double RunSaver(port::Platform& platform, double seconds, bool whole) {
 
 int main(int argc, char** argv) {
     const double seconds = argc > 2 ? std::atof(argv[2]) : 3.0;
+    const std::string amount = argc > 3 ? argv[3] : "35";
 #ifndef _WIN32
     const auto folder = std::filesystem::temp_directory_path() / "velorin-saver-bench";
     std::filesystem::create_directories(folder);
@@ -105,7 +106,7 @@ int main(int argc, char** argv) {
     port::SetCurrent(platform.get());
     const port::Size screen = platform->screenSize();
     for (const bool full : {true, false}) {
-        WriteSettings(*platform, full);
+        WriteSettings(*platform, full, amount);
         const char* layout = full ? "full screen" : "windowed";
 #ifdef VELORIN_BENCH_BOTH_WAYS
         const double changes = RunSaver(*platform, seconds, false);
