@@ -30,3 +30,6 @@ for compiler in g++ clang++; do
         -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
     cmake --build "$dir" -j "$jobs"
 done
+
+# The Debian package, built as a packager builds it, and checked (contents, lintian).
+bash scripts/package.sh
