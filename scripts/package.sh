@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Builds the Debian package as a packager would (prefix /usr, Debian's build flags) in
-# build/package/, and checks it: its contents and lintian, which must report no error.
+# build/package/, and checks it: its contents and lintian, which must report no error; and the
+# Windows build's zip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 build=build/package
-export CFLAGS CXXFLAGS CPPFLAGS LDFLAGS
+export CXXFLAGS LDFLAGS
+# Every hardening Debian offers, as its own packages are built.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
 LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-    -DBUILD_TESTING=OFF -DVELORIN_TESTS=OFF -DVELORIN_BENCHMARKS=OFF >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
+    -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j "$jobs"
 (cd "$build" && cpack -G DEB >/dev/null)
 version=$(sed -n 's/^project(velorin VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -29,9 +32,20 @@ grep -q '^Depends: .*libx11' <<<"$fields" || { echo "package.sh: no Depends on l
 grep -q '^Suggests: xscreensaver' <<<"$fields" || { echo "package.sh: no Suggests" >&2; exit 1; }
 
 # lintian refuses to run as root unless told it may.
-lintian --allow-root --no-tag-display-limit --info "$deb" | tee "$build/lintian.txt"
+lintian --allow-root --tag-display-limit 0 --info "$deb" | tee "$build/lintian.txt"
 if grep -q '^E: ' "$build/lintian.txt"; then
     echo "package.sh: lintian found errors in $deb" >&2
     exit 1
 fi
 echo "package.sh: $deb is fine"
+
+# The Windows build's zip, when that build is there (scripts/test.sh makes it first).
+if [ -f build/win32/CMakeCache.txt ]; then
+    (cd build/win32 && cpack -G ZIP >/dev/null)
+    zip="build/win32/velorin-${version}-win32.zip"
+    listing=$(cmake -E tar tf "$zip")
+    for wanted in velorin.scr README.md LICENSE; do
+        grep -qx "$wanted" <<<"$listing" || { echo "package.sh: $zip lacks $wanted" >&2; exit 1; }
+    done
+    echo "package.sh: $zip is fine"
+fi
