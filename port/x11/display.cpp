@@ -160,6 +160,15 @@ Connection::~Connection() {
     XCloseDisplay(display_);
 }
 
+void Connection::adoptVisualOf(Window window) {
+    XWindowAttributes attributes{};
+    ErrorTrap trap(display_);
+    const Status found = XGetWindowAttributes(display_, window, &attributes);
+    if (trap.finish() != Success || !found) return; // the caller tells of a missing window
+    if (visual_.ownColormap) XFreeColormap(display_, visual_.colormap);
+    visual_ = {attributes.visual, attributes.depth, attributes.colormap, false};
+}
+
 Size Connection::screenSize() const {
     return {DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)};
 }
@@ -343,9 +352,24 @@ bool Connection::waitForEvent(Window window, int type, int timeoutMs) const {
 
 namespace port {
 
+namespace {
+
+// A hack drawing on another's window or the root draws in that window's visual, and so do the
+// windows of ours it may show beside it (a message box): the framebuffer serves them all.
+const x11::ScreenVisual& VisualFor(x11::Connection& x, const HackWindow& hack) {
+    if (hack.kind == HackWindow::Kind::Root) {
+        x.adoptVisualOf(x.root());
+    } else if (hack.kind == HackWindow::Kind::Foreign) {
+        x.adoptVisualOf(static_cast<Window>(hack.foreign));
+    }
+    return x.visual();
+}
+
+} // namespace
+
 X11Platform::Impl::Impl(X11Platform& owner, const HackWindow& hackWindow)
     : platform(owner),
-      framebuffer(x.display(), x.visual(),
+      framebuffer(x.display(), VisualFor(x, hackWindow),
                   [this] {
                       const char* noShm = std::getenv("VELORIN_NO_SHM");
                       const bool turnedOff = noShm && std::string_view(noShm) == "1";

@@ -85,6 +85,8 @@ public:
     const Atoms& atoms() const { return atoms_; }
     // The visual and colormap every window of ours is made with.
     const ScreenVisual& visual() const { return visual_; }
+    // From now on, window's visual and colormap: for drawing on a window not of our making.
+    void adoptVisualOf(Window window);
     Size screenSize() const;
     // False for a display reached over the network, where shared memory cannot work.
     bool isLocal() const;

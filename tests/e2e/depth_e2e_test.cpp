@@ -1,5 +1,5 @@
-// The saver and the dialog on screens of every depth and default visual a user may have: each
-// case starts an Xvfb of its own and looks at what the program put on it.
+// The saver, the dialog and the hack on screens of every depth and default visual a user may
+// have: each case starts an Xvfb of its own and looks at what the program put on it.
 #include <gtest/gtest.h>
 
 #include "tests/e2e/program_process.h"
@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -98,6 +100,30 @@ TEST(DepthE2E, StarsAndTheDialogShowOnEveryScreen) {
             << dialog.output();
         dialog.signal(SIGTERM);
         EXPECT_EQ(dialog.waitForExit(Soon), 0);
+
+        // The hack draws in the visual of the window it is given: another's, made as plain
+        // windows are (in the root's visual), and the root itself.
+        const auto hackShowsStars = [&](const std::vector<std::string>& arguments, Window drawn,
+                                        const port::Rect& area) {
+            SCOPED_TRACE(arguments.front());
+            ProgramProcess hack(sandbox, arguments, VELORIN_HACK);
+            EXPECT_TRUE(x11test::WaitUntil([&] {
+                return CountIf(probe.pixels(drawn, area), star) > 0;
+            })) << hack.output();
+            hack.signal(SIGTERM);
+            EXPECT_EQ(hack.waitForExit(Soon), 0) << hack.output();
+        };
+        const Window given =
+            XCreateSimpleWindow(probe.display(), probe.root(), 0, 0, 300, 200, 0, 0, 0);
+        XMapWindow(probe.display(), given);
+        XSync(probe.display(), False);
+        char id[32];
+        std::snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(given));
+        hackShowsStars({"-window-id", id}, given, {0, 0, 300, 200});
+        // Gone, so that what it showed is not taken for the root's stars.
+        XDestroyWindow(probe.display(), given);
+        XSync(probe.display(), False);
+        hackShowsStars({"-root"}, probe.root(), {180, 100, 844, 678}); // the windowed layout
     }
 }
 
