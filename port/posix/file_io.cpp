@@ -54,14 +54,12 @@ mode_t NewFileMode(const std::string& path) {
     return 0666 & ~mask;
 }
 
-// Replacing goes through the folder, which would let a file be replaced that may not be
-// written: one the system would not let us open for writing, or one marked read-only for
-// everyone, which stops even the administrator on Windows.
+// Replacing goes through the folder, which would let a file be replaced that we may not
+// write (a read-only one, another user's): the file's own permission decides, as it does for
+// the Windows functions.
 bool MayBeWritten(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return errno == ENOENT;
-    if ((info.st_mode & 0222) == 0) return false;
-    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return true;
+    return errno == ENOENT;
 }
 
 // A flushed folder entry makes the rename itself survive a power cut; the file is already

@@ -27,7 +27,7 @@ bool MakeFolders(const std::string& path, mode_t mode);
 // Replaces the file at path (the file a symbolic link there points to) by bytes, so that the
 // file is either whole old or whole new whatever happens: a temporary file in the same folder
 // is written, flushed to disk and renamed over it. The old file's permission bits are kept. A
-// file that may not be written (no write permission for us, or none for anyone) is refused.
+// file that we may not write is refused.
 // beforeRename lets tests fail the step between the flushed temporary file and the rename.
 // On any failure the temporary file is removed, the old file is untouched, and it returns false.
 bool ReplaceFileAtomically(const std::string& path, std::string_view bytes,

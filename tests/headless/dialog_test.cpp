@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 using dialog_testing::Dialog;
 using dialog_testing::IniWith;
 using testing_program::ProgramOptions;
@@ -64,6 +68,9 @@ TEST_F(Dialog, ARefusedWriteIsReportedAndTheDialogStays) {
     EXPECT_TRUE(run().ended());
 }
 
+#ifndef _WIN32
+// The file's permission decides, as the system decides for the Windows build (whose run under
+// Wine is tested with Wine): root may write any file.
 TEST_F(Dialog, AReadOnlyFileIsNotReplaced) {
     testing_program::TemporaryFolder folder;
     const std::string path = folder.path() + "/velorin.ini";
@@ -77,14 +84,24 @@ TEST_F(Dialog, AReadOnlyFileIsNotReplaced) {
     OpenWith(options);
     EXPECT_EQ(config->Edit1->Text(), "200");
 
+    config->Edit1->SetText("201");
     run().click(*config->Button1);
-    EXPECT_EQ(run().messageTexts(), std::vector<std::string>{"Unable to write to velorin.ini."});
-    EXPECT_FALSE(run().ended());
     std::ifstream in(path, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+    const std::string after(std::istreambuf_iterator<char>(in), {});
+    if (::geteuid() == 0) {
+        EXPECT_TRUE(run().ended());
+        EXPECT_EQ(after, IniWith("201", "7"));
+    } else {
+        EXPECT_EQ(run().messageTexts(),
+                  std::vector<std::string>{"Unable to write to velorin.ini."});
+        EXPECT_FALSE(run().ended());
+        EXPECT_EQ(after, before);
+    }
     std::filesystem::permissions(path, std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::add);
 }
+
+#endif
 
 TEST_F(Dialog, CancelEndsWithoutWriting) {
     Open();

@@ -29,6 +29,7 @@ using winetest::WineSession;
 struct IniFile {
     std::string name;
     std::string bytes;
+    bool readOnly = false;
 };
 
 // The settings every file means when it reads as written: none of them the built-in ones.
@@ -159,6 +160,7 @@ std::vector<IniFile> Corpus() {
         {"garbage-then-settings", Garbage(512, 2) + "\n" + plain},
         {"settings-then-garbage", plain + Garbage(512, 3)},
         {"empty-file", ""},
+        {"read-only", plain, true},
     };
     return files;
 }
@@ -258,6 +260,7 @@ TEST_F(SettingsOfBothBuilds, ReadEveryAwkwardFileAlike) {
         SCOPED_TRACE(file.name);
         const std::filesystem::path ini = folder / (file.name + ".ini");
         std::ofstream(ini, std::ios::binary) << file.bytes;
+        if (file.readOnly) std::filesystem::permissions(ini, std::filesystem::perms::owner_read);
         const Outcome linux = linuxOutcome(ini);
         const Outcome windows = windowsOutcome(ini);
         EXPECT_EQ(linux, windows);

@@ -2,8 +2,11 @@
 // prefix's Windows directory.
 #include "tests/wine/saver_under_wine.h"
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -66,6 +69,35 @@ TEST_P(DialogUnderWine, TwoStepsUpAndOkWriteTheSettingsIntoTheWindowsDirectory) 
     click(dialog, 356, 20); // OK
     EXPECT_EQ(process->waitForExit(Soon), 0) << process->output();
     EXPECT_EQ(settings(), "[data]\namount=37\nspeed=1\nfull=no\nfps=no\nback=no\n");
+}
+
+// A read-only file: the system's own rule decides, as the file's permission decides in the
+// Linux build. Wine lets root write any file, as Linux does; anyone else gets the report, and
+// the dialog stays.
+TEST_P(DialogUnderWine, OkOnAReadOnlyFileIsAsTheLinuxBuildDoes) {
+    const std::string original = "[data]\namount=200\nspeed=7\nfull=no\nfps=no\nback=no\n";
+    std::ofstream(settingsFile(), std::ios::binary) << original;
+    std::filesystem::permissions(settingsFile(), std::filesystem::perms::owner_read |
+                                                     std::filesystem::perms::group_read |
+                                                     std::filesystem::perms::others_read);
+    auto process = start({"/c"});
+    const Window dialog = waitForWindow(*process, [&](Window w) {
+        return probe.textProperty(w, "_NET_WM_NAME") == "Velorin Config";
+    });
+    ASSERT_NE(dialog, 0u) << process->output();
+    click(dialog, 266, 13); // the star count's up arrow
+    click(dialog, 356, 20); // OK
+    if (::geteuid() == 0) {
+        EXPECT_EQ(process->waitForExit(Soon), 0) << process->output();
+        EXPECT_EQ(settings(), "[data]\namount=201\nspeed=7\nfull=no\nfps=no\nback=no\n");
+        return;
+    }
+    const Window report = waitForWindow(*process, [&](Window w) { return w != dialog; });
+    EXPECT_NE(report, 0u);
+    EXPECT_TRUE(process->running());
+    EXPECT_EQ(process->waitForExit(500), std::nullopt);
+    std::ifstream in(settingsFile(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), original);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, DialogUnderWine, ::testing::Values(false, true),
