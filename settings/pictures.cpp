@@ -41,7 +41,9 @@ void PutPixel(port::Image& image, std::int32_t x, std::int32_t y, vcl::TColor co
 } // namespace
 
 port::Image ConfigBackground() {
-    constexpr std::int32_t width = 412, height = 273, dots = 2000;
+    constexpr std::int32_t width = ConfigBackgroundSize.width;
+    constexpr std::int32_t height = ConfigBackgroundSize.height;
+    constexpr std::int32_t dots = 2000;
     port::Image image(width, height, vcl::clBlack);
     PatternGenerator generator(0x5EED1234u);
     for (std::int32_t i = 0; i < dots; ++i) {
@@ -85,8 +87,9 @@ void Line(vcl::TCanvas& canvas, std::int32_t x, std::int32_t y, const vcl::TFont
 } // namespace
 
 port::Image ContactPicture() {
-    constexpr std::int32_t width = 320, height = 211;
-    constexpr std::int32_t shownWidth = 312, shownHeight = 183;
+    constexpr std::int32_t width = ContactPictureSize.width, height = ContactPictureSize.height;
+    constexpr std::int32_t shownWidth = ContactClientSize.width;
+    constexpr std::int32_t shownHeight = ContactClientSize.height;
     vcl::TBitmap picture;
     picture.SetWidth(width);
     picture.SetHeight(height);
