@@ -117,7 +117,7 @@ port::Image ContactPicture() {
     const vcl::TFont plain{"MS Sans Serif", 13, false, 0xC8D0E0};
     const vcl::TFont accent{"MS Sans Serif", 13, true, 0x90B8FF};
     Line(canvas, 16, 14, name, "Velorin");
-    Line(canvas, 16, 60, accent, "Version 1.0");
+    Line(canvas, 16, 60, accent, "Version " VELORIN_VERSION);
     Line(canvas, 16, 80, plain, "Star field screen saver");
     Line(canvas, 16, 118, plain, "See README.md in the source tree");
     Line(canvas, 16, 138, plain, "Report issues on the project's issue tracker");
