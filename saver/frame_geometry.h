@@ -4,7 +4,9 @@
 #include <cstdint>
 
 // Where the frame goes in each layout: the whole screen, or an inset of (W - 360) x (H - 190)
-// at (180, 100) whose backdrop is magnified from a smaller area of the backdrop picture.
+// at (180, 100) whose backdrop is magnified from a smaller area of the backdrop picture, from
+// (180, 100) to (W - 360, H - 190). On a screen narrower than 540 or lower than 290 that area
+// runs backwards, and the frame shows it mirrored.
 struct FrameGeometry {
     port::Size frame;
     long double viewDistance;
@@ -15,8 +17,19 @@ struct FrameGeometry {
 
 inline FrameGeometry FrameGeometryFor(bool fullScreen, port::Size screen) {
     const std::int32_t w = screen.width, h = screen.height;
-    if (fullScreen) return {{w, h}, 300.0L, w / 2, h / 2, {0, 0, w, h}, {0, 0, w, h}, {0, 0}};
-    return {
-        {w - 360, h - 190},           400.0L,    w / 2 - 180, h / 2 - 80, {0, 0, w - 360, h - 190},
-        {180, 100, w - 360, h - 190}, {180, 100}};
+    if (fullScreen)
+        return {.frame = {w, h},
+                .viewDistance = 300.0L,
+                .centreX = w / 2,
+                .centreY = h / 2,
+                .copyDest = {.left = 0, .top = 0, .right = w, .bottom = h},
+                .copySource = {.left = 0, .top = 0, .right = w, .bottom = h},
+                .onWindow = {0, 0}};
+    return {.frame = {w - 360, h - 190},
+            .viewDistance = 400.0L,
+            .centreX = w / 2 - 180,
+            .centreY = h / 2 - 80, // 15 below the frame's middle
+            .copyDest = {.left = 0, .top = 0, .right = w - 360, .bottom = h - 190},
+            .copySource = {.left = 180, .top = 100, .right = w - 360, .bottom = h - 190},
+            .onWindow = {180, 100}};
 }

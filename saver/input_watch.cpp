@@ -10,6 +10,9 @@ void TForm1::WatchInput(port::Message& message, bool&) {
     if (message.message == port::msg::KeyDown) QuitSaver();
     if (message.message == port::msg::LButtonDown || message.message == port::msg::RButtonDown)
         QuitSaver();
+    // Intended: only a cursor away from its start in both directions ends the saver, so that
+    // a mouse nudged along one axis (a bumped desk, a cursor resting on a screen edge) leaves
+    // it running. "Either axis" would be a change of behaviour, not a fix.
     const port::Point cursor = port::Current().cursorPos();
     if (cursor.x != StartCursorPos.x && cursor.y != StartCursorPos.y) QuitSaver();
 }

@@ -1,10 +1,10 @@
 #include "saver/saver_form.h"
 
 #include "core/random.h"
+#include "core/settings.h"
 #include "saver/frame_geometry.h"
 #include "settings/config_form.h"
 #include "settings/load_settings.h"
-#include "core/settings.h"
 #include "starfield/starfield.h"
 #include "vcl/exception.h"
 
@@ -30,7 +30,7 @@ constexpr std::int32_t BackdropDots = 500;
 
 TForm1::TForm1(vcl::TComponent* owner) : vcl::TForm(owner, SaverWindow()) {
     Image1 = new vcl::TImage(this);
-    Image1->SetBounds(0, 0, 1024, 768);
+    Image1->SetBounds(0, 0, BackdropSize.width, BackdropSize.height);
 
     Label1 = new vcl::TLabel(this);
     Label1->Font = {"System", 13, true, vcl::clWhite};
@@ -80,13 +80,13 @@ void TForm1::FormCreate(vcl::TControl*) {
 
         vcl::TCanvas& backdrop = Image1->Canvas();
         backdrop.Brush.Color = vcl::clBlack;
-        backdrop.FillRect({0, 0, 1024, 768});
+        backdrop.FillRect({0, 0, BackdropSize.width, BackdropSize.height});
         backdrop.Pen.Color = vcl::clGray;
         if (settings::back == 1) {
             // Drawn before the stars seed the generator, so the pattern never changes.
             for (std::int32_t i = 0; i < BackdropDots; ++i) {
-                const auto x = static_cast<std::int32_t>(1 + core::Random(1024));
-                const auto y = static_cast<std::int32_t>(1 + core::Random(768));
+                const auto x = static_cast<std::int32_t>(1 + core::Random(BackdropSize.width));
+                const auto y = static_cast<std::int32_t>(1 + core::Random(BackdropSize.height));
                 backdrop.Rectangle(x, y, x + 2, y + 2);
             }
         }

@@ -1,7 +1,7 @@
 #pragma once
-#include "saver/single_instance.h"
 #include "port/geometry.h"
 #include "saver/frame_damage.h"
+#include "saver/single_instance.h"
 #include "vcl/application.h"
 #include "vcl/extctrls.h"
 #include "vcl/forms.h"
@@ -32,6 +32,10 @@ private:
 };
 
 extern TForm1* Form1;
+
+// The backdrop picture's size, whatever the screen's: the control that holds it, its black fill
+// and the range of its dots.
+inline constexpr port::Size BackdropSize{1024, 768};
 
 // The frame each frame is composed in; released by QuitSaver.
 extern std::unique_ptr<vcl::TBitmap> FrameImage;

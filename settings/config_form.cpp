@@ -15,7 +15,7 @@ vcl::TFormDescription ConfigWindow() {
     d.Caption = "Velorin Config";
     d.BorderStyle = vcl::TFormBorderStyle::bsDialog;
     d.Position = {224, 111};
-    d.ClientSize = {412, 273};
+    d.ClientSize = settings::ConfigBackgroundSize;
     d.Color = vcl::clBlack;
     d.Visible = true;
     d.Font = {"System", 13, false, vcl::clWindowText};
@@ -86,7 +86,9 @@ Tconfig::Tconfig(vcl::TComponent* owner) : vcl::TForm(owner, ConfigWindow()) {
         return [this, method](vcl::TControl* sender) { (this->*method)(sender); };
     };
 
-    Image1 = Make<vcl::TImage>(this, "Image1", {0, 0, 412, 273});
+    Image1 = Make<vcl::TImage>(
+        this, "Image1",
+        {0, 0, settings::ConfigBackgroundSize.width, settings::ConfigBackgroundSize.height});
     Image1->SetPicture(settings::ConfigBackground());
 
     Label1 = MakeLabel(this, "Label1", {8, 16, 118, 16}, "How Many Stars?:");

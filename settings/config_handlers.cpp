@@ -2,10 +2,10 @@
 // Cancel and Help.
 #include "settings/config_form.h"
 
+#include "core/settings.h"
 #include "port/platform.h"
 #include "settings/contact_form.h"
 #include "settings/load_settings.h"
-#include "core/settings.h"
 #include "vcl/application.h"
 #include "vcl/inifiles.h"
 #include "vcl/sysutils.h"
@@ -37,7 +37,7 @@ std::string YesNo(bool on) {
 
 void Tconfig::FormCreate(vcl::TControl*) {
     auto& platform = port::Current();
-    std::string path = platform.windowsDirectory(144);
+    std::string path = platform.windowsDirectory(settings::WindowsDirectoryRoom);
     path += platform.directorySeparator();
     path += settings::FileName;
     if (!platform.fileExists(path)) {

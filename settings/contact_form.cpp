@@ -11,7 +11,7 @@ vcl::TFormDescription ContactWindow() {
     d.Caption = "Contact Info";
     d.BorderStyle = vcl::TFormBorderStyle::bsDialog;
     d.Position = {443, 206};
-    d.ClientSize = {312, 183};
+    d.ClientSize = settings::ContactClientSize;
     d.Font = {"System", 13, false, vcl::clWindowText};
     return d;
 }
@@ -20,6 +20,6 @@ vcl::TFormDescription ContactWindow() {
 
 TForm2::TForm2(vcl::TComponent* owner) : vcl::TForm(owner, ContactWindow()) {
     Image1 = new vcl::TImage(this);
-    Image1->SetBounds(0, 0, 320, 210);
+    Image1->SetBounds(0, 0, settings::ContactImageSize.width, settings::ContactImageSize.height);
     Image1->SetPicture(settings::ContactPicture());
 }

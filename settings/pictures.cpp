@@ -41,7 +41,9 @@ void PutPixel(port::Image& image, std::int32_t x, std::int32_t y, vcl::TColor co
 } // namespace
 
 port::Image ConfigBackground() {
-    constexpr std::int32_t width = 412, height = 273, dots = 2000;
+    constexpr std::int32_t width = ConfigBackgroundSize.width;
+    constexpr std::int32_t height = ConfigBackgroundSize.height;
+    constexpr std::int32_t dots = 2000;
     port::Image image(width, height, vcl::clBlack);
     PatternGenerator generator(0x5EED1234u);
     for (std::int32_t i = 0; i < dots; ++i) {
@@ -85,8 +87,9 @@ void Line(vcl::TCanvas& canvas, std::int32_t x, std::int32_t y, const vcl::TFont
 } // namespace
 
 port::Image ContactPicture() {
-    constexpr std::int32_t width = 320, height = 211;
-    constexpr std::int32_t shownWidth = 312, shownHeight = 183;
+    constexpr std::int32_t width = ContactPictureSize.width, height = ContactPictureSize.height;
+    constexpr std::int32_t shownWidth = ContactClientSize.width;
+    constexpr std::int32_t shownHeight = ContactClientSize.height;
     vcl::TBitmap picture;
     picture.SetWidth(width);
     picture.SetHeight(height);
@@ -114,7 +117,7 @@ port::Image ContactPicture() {
     const vcl::TFont plain{"MS Sans Serif", 13, false, 0xC8D0E0};
     const vcl::TFont accent{"MS Sans Serif", 13, true, 0x90B8FF};
     Line(canvas, 16, 14, name, "Velorin");
-    Line(canvas, 16, 60, accent, "Version 1.0");
+    Line(canvas, 16, 60, accent, "Version " VELORIN_VERSION);
     Line(canvas, 16, 80, plain, "Star field screen saver");
     Line(canvas, 16, 118, plain, "See README.md in the source tree");
     Line(canvas, 16, 138, plain, "Report issues on the project's issue tracker");

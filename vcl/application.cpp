@@ -73,6 +73,10 @@ void TApplication::ProcessMessages() {
     }
 }
 
+// The two reports end their text differently, and are meant to: this one always adds a full
+// stop, even after one or to an empty message ("Unable to write to x.ini." and "." alike); the
+// last-resort report below adds one only where the message lacks it. Users see these texts
+// exactly so; making the two alike would change them.
 void TApplication::ShowException(const std::exception& error) {
     const std::string text = std::string(error.what()) + ".";
     platform_.messageBox(handle_, text, Title(), port::mb::IconStop | port::mb::Ok);
@@ -90,7 +94,7 @@ const char* ClassNameOf(const std::exception& error) {
 
 void TApplication::ShowFatal(const std::exception& error) {
     std::string message = error.what();
-    if (!message.empty() && message.back() != '.') message += '.';
+    if (!message.empty() && message.back() != '.') message += '.'; // unlike ShowException
     char address[32];
     std::snprintf(
         address, sizeof address, "%08lX",

@@ -24,6 +24,7 @@ public:
     TControl(TForm* form, TControl* parent);
     ~TControl() override;
 
+    // Plain fields, read at the next paint; SetBounds also repaints the old and new place.
     std::int32_t Left = 0, Top = 0, Width = 0, Height = 0;
     void SetBounds(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height);
 

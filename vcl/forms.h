@@ -9,6 +9,12 @@
 //   spin.h         TSpinButton                 bevel.h      TBevel
 //   inifiles.h     TIniFile                    exception.h  Exception, EConvertError
 //   sysutils.h     StrToInt, IntToStr          edges.h, captions.h: drawing the controls share
+//
+// Properties come in two kinds. A plain field (control->Left, label->Font, form->Color) is
+// only read the next time it is needed, when the control is painted or laid out: assigning it
+// does nothing else, so set it before the control shows, or call Invalidate() after. A Set*
+// method (SetBounds, SetCaption, SetVisible, SetChecked) does at once what the change needs:
+// control->Left = 5 moves nothing on screen, SetBounds repaints where the control was and is.
 #include "port/platform.h"
 #include "vcl/controls.h"
 #include "vcl/graphics.h"

@@ -4,10 +4,15 @@
 #include "tests/e2e/program_process.h"
 #include "tests/x11/x_session.h"
 
+#include <X11/Xutil.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -75,6 +80,45 @@ TEST_P(DialogE2E, CancelWritesNothing) {
     click(dialog, 356, 52); // Cancel
     EXPECT_EQ(process.waitForExit(Soon), 0);
     EXPECT_FALSE(std::filesystem::exists(sandbox.settingsFile()));
+}
+
+// A dialog of one fixed size with a close box: the window manager is asked for a dialog and
+// held to one size, so a window manager that follows the EWMH offers it neither resizing nor
+// maximising. openbox 3.6 offers minimising to every window it manages, whatever the window
+// asks, and draws a maximise button that does nothing; neither is ours to take away.
+TEST_P(DialogE2E, IsAFixedSizeDialogThatTheWindowManagerNeitherResizesNorMaximises) {
+    ProgramProcess process(sandbox, {"/c"});
+    const Window dialog = waitForDialog(process);
+    ASSERT_NE(dialog, 0u) << process.output();
+    const std::vector<long> type = probe.longsProperty(dialog, "_NET_WM_WINDOW_TYPE");
+    ASSERT_EQ(type.size(), 1u);
+    EXPECT_EQ(static_cast<Atom>(type[0]), probe.atom("_NET_WM_WINDOW_TYPE_DIALOG"));
+    // WM_NORMAL_HINTS: flags, then x, y, width, height, then the least and the greatest size.
+    const std::vector<long> hints = probe.longsProperty(dialog, "WM_NORMAL_HINTS");
+    ASSERT_GE(hints.size(), 9u);
+    EXPECT_EQ(hints[0] & (PMinSize | PMaxSize), PMinSize | PMaxSize);
+    EXPECT_EQ(std::vector<long>(hints.begin() + 5, hints.begin() + 9),
+              (std::vector<long>{412, 273, 412, 273}));
+    if (!GetParam()) return;
+
+    std::set<std::string> allowed;
+    x11test::WaitUntil(
+        [&] {
+            for (long action : probe.longsProperty(dialog, "_NET_WM_ALLOWED_ACTIONS")) {
+                char* name = XGetAtomName(probe.display(), static_cast<Atom>(action));
+                if (name) allowed.insert(name);
+                if (name) XFree(name);
+            }
+            return !allowed.empty();
+        },
+        Soon);
+    EXPECT_TRUE(allowed.count("_NET_WM_ACTION_CLOSE"));
+    EXPECT_TRUE(allowed.count("_NET_WM_ACTION_MOVE"));
+    for (const char* refused :
+         {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
+        EXPECT_FALSE(allowed.count(refused)) << refused;
+    click(dialog, 356, 52); // Cancel
+    EXPECT_EQ(process.waitForExit(Soon), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, DialogE2E, ::testing::Values(false, true),
