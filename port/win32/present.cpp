@@ -18,14 +18,13 @@ void CheckPixels(const Image& image) {
 class ClientContext {
 public:
     ClientContext(const Win32Platform::Impl& impl, WindowId window) : handle_(ToHandle(window)) {
-        if (impl.find(handle_) == nullptr) return; // no window of ours: never the whole screen
+        WindowRecord* record = impl.find(handle_);
+        if (record == nullptr) return; // no window of ours: never the whole screen
         RECT client{};
         if (!GetClientRect(handle_, &client)) return;
         size_ = {client.right - client.left, client.bottom - client.top};
-        context_ = GetDC(handle_);
-    }
-    ~ClientContext() {
-        if (context_) ReleaseDC(handle_, context_);
+        if (record->presentContext == nullptr) record->presentContext = GetDC(handle_);
+        context_ = record->presentContext;
     }
     ClientContext(const ClientContext&) = delete;
     ClientContext& operator=(const ClientContext&) = delete;

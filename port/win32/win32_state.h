@@ -19,6 +19,9 @@ struct WindowRecord {
     Win32Platform::Impl* owner = nullptr;
     WindowProc* proc = nullptr;
     WindowKind kind = WindowKind::Dialog;
+    // The device context presents go through, taken at the first present and kept until the
+    // window goes: taking one costs more than a frame's puts.
+    HDC presentContext = nullptr;
 };
 
 struct Win32Platform::Impl {

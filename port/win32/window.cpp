@@ -79,6 +79,7 @@ void Win32Platform::destroyWindow(WindowId window) {
     // The proc hears nothing more of the window: what the system sends while destroying it
     // (the loss of activation) could otherwise reach a proc that is itself being destroyed.
     record->proc = nullptr;
+    if (record->presentContext) ReleaseDC(handle, record->presentContext);
     DestroyWindow(handle);
     impl_->windows.erase(handle);
     if (impl_->haveLast && impl_->last.hwnd == handle) impl_->haveLast = false;
