@@ -59,7 +59,7 @@ std::optional<FrameOptions> ParseFrameOptions(const std::vector<std::string>& ar
         const bool known = name == "--screen" || name == "--amount" || name == "--speed" ||
                            name == "--full" || name == "--fps" || name == "--back" ||
                            name == "--clock" || name == "--frames" || name == "--out" ||
-                           name == "--ini";
+                           name == "--ini" || name == "--apng";
         if (!known) {
             error = "unknown option '" + name + "'";
             return std::nullopt;
@@ -91,6 +91,8 @@ std::optional<FrameOptions> ParseFrameOptions(const std::vector<std::string>& ar
             ok = !value.empty(), options.outDir = value;
         else if (name == "--ini")
             ok = !value.empty(), options.iniFile = value;
+        else if (name == "--apng")
+            ok = !value.empty(), options.apngFile = value;
         if (!ok) {
             error = "bad value '" + value + "' for option '" + name + "'";
             return std::nullopt;

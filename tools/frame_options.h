@@ -21,6 +21,7 @@ struct FrameOptions {
     std::int32_t frames = 1;
     std::string outDir = ".";
     std::optional<std::string> iniFile;
+    std::optional<std::string> apngFile; // all frames as one animated PNG instead of files
     bool bench = false;
 };
 

@@ -11,8 +11,6 @@
 // makes both builds write the same bytes for the same frame.
 namespace tools {
 
-namespace {
-
 void PutBig32(std::vector<unsigned char>& out, std::uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8)
         out.push_back(static_cast<unsigned char>(value >> shift));
@@ -28,7 +26,21 @@ void PutChunk(std::vector<unsigned char>& out, const char type[4],
     PutBig32(out, static_cast<std::uint32_t>(crc));
 }
 
-} // namespace
+bool WriteFileBytes(const std::string& path, const std::vector<unsigned char>& file,
+                    std::string& error) {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
+    if (std::fclose(out) != 0 || !written) {
+        error = path + ": " + std::strerror(errno);
+        std::remove(path.c_str());
+        return false;
+    }
+    return true;
+}
 
 bool WritePng(const std::string& path, const port::Image& image, std::string& error) {
     // Each row: filter type 0, then red, green, blue.
@@ -62,19 +74,7 @@ bool WritePng(const std::string& path, const port::Image& image, std::string& er
     PutChunk(file, "IHDR", header);
     PutChunk(file, "IDAT", packed);
     PutChunk(file, "IEND", {});
-
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
-    if (std::fclose(out) != 0 || !written) {
-        error = path + ": " + std::strerror(errno);
-        std::remove(path.c_str());
-        return false;
-    }
-    return true;
+    return WriteFileBytes(path, file, error);
 }
 
 } // namespace tools

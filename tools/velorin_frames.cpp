@@ -1,4 +1,5 @@
 // velorin-frames: the saver's frames on a headless desktop, as PNG files or as a benchmark.
+#include "tools/apng_writer.h"
 #include "tools/frame_bench.h"
 #include "tools/frame_options.h"
 #include "tools/frame_runner.h"
@@ -44,15 +45,28 @@ int main(int argc, char** argv) {
             tools::RunFrameBenchmark(*options);
             return 0;
         }
-        std::error_code made;
-        std::filesystem::create_directories(options->outDir, made);
-        if (made || !std::filesystem::is_directory(options->outDir))
-            return Fail("cannot make the folder '" + options->outDir + "'");
+        if (!options->apngFile) {
+            std::error_code made;
+            std::filesystem::create_directories(options->outDir, made);
+            if (made || !std::filesystem::is_directory(options->outDir))
+                return Fail("cannot make the folder '" + options->outDir + "'");
+        }
 
         tools::FrameRunner runner(*options, settingsText);
         if (!runner.StartError().empty())
             return Fail((options->iniFile ? *options->iniFile + ": " : "") + runner.StartError());
         int written = 0;
+        if (options->apngFile) {
+            tools::ApngWriter animation(FrameIntervalMs);
+            for (; written < options->frames && runner.NextFrame(); ++written) {
+                if (!animation.Add(runner.Screen(), error)) return Fail(error);
+                runner.Platform().advance(FrameIntervalMs);
+            }
+            if (!animation.Write(*options->apngFile, error)) return Fail(error);
+            std::printf("wrote %d frame%s to %s\n", written, written == 1 ? "" : "s",
+                        options->apngFile->c_str());
+            return 0;
+        }
         for (; written < options->frames; ++written) {
             if (!runner.NextFrame()) break;
             char name[32];

@@ -2,12 +2,14 @@
 #include "tools/frame_options.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -124,3 +126,94 @@ TEST_F(FramesTool, ABadOptionGivesOneLineAndExitCode2) {
 }
 
 } // namespace
+
+namespace {
+
+struct Chunk {
+    std::string type;
+    std::string data;
+};
+
+// The chunks of a PNG file; empty when a length or a checksum is wrong.
+std::vector<Chunk> ChunksOf(const std::string& file) {
+    std::vector<Chunk> chunks;
+    const auto big32 = [&](std::size_t at) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            value = value << 8 | static_cast<unsigned char>(file[at + i]);
+        return value;
+    };
+    for (std::size_t at = 8; at + 12 <= file.size();) {
+        const std::uint32_t length = big32(at);
+        if (at + 12 + length > file.size()) return {};
+        const auto crc =
+            crc32(0L, reinterpret_cast<const Bytef*>(file.data() + at + 4), length + 4);
+        if (crc != big32(at + 8 + length)) return {};
+        chunks.push_back({file.substr(at + 4, 4), file.substr(at + 8, length)});
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+// The 0x00RRGGBB pixels of a PNG without filters (as velorin-frames writes them): RGB, or
+// palette indices with the palette given.
+std::vector<std::uint32_t> PixelsOf(const std::string& compressed, std::size_t width,
+                                    std::size_t height, const std::string& palette) {
+    const std::size_t bytesPerPixel = palette.empty() ? 3 : 1;
+    std::vector<unsigned char> raw((width * bytesPerPixel + 1) * height);
+    uLongf size = static_cast<uLongf>(raw.size());
+    if (uncompress(raw.data(), &size, reinterpret_cast<const Bytef*>(compressed.data()),
+                   static_cast<uLong>(compressed.size())) != Z_OK)
+        return {};
+    std::vector<std::uint32_t> pixels;
+    for (std::size_t y = 0; y < height; ++y) {
+        const unsigned char* row = raw.data() + y * (width * bytesPerPixel + 1) + 1;
+        for (std::size_t x = 0; x < width; ++x) {
+            const unsigned char* rgb =
+                palette.empty()
+                    ? row + 3 * x
+                    : reinterpret_cast<const unsigned char*>(palette.data()) + 3 * row[x];
+            pixels.push_back(std::uint32_t{rgb[0]} << 16 | std::uint32_t{rgb[1]} << 8 | rgb[2]);
+        }
+    }
+    return pixels;
+}
+
+} // namespace
+
+TEST_F(FramesTool, AnAnimatedPngHoldsTheFramesAtTheVirtualClocksPace) {
+    const std::string common =
+        "--screen 160x120 --frames 3 --amount 255 --full 1 --fps 1 --back 1 --clock 08:15:00.250 ";
+    ASSERT_EQ(run(common + "--out \"" + (folder / "still").string() + "\""), 0) << errors;
+    ASSERT_EQ(run(common + "--apng \"" + (folder / "moving.png").string() + "\""), 0) << errors;
+
+    const auto chunks = ChunksOf(bytes(folder / "moving.png"));
+    std::vector<std::string> types;
+    for (const Chunk& c : chunks) types.push_back(c.type);
+    EXPECT_EQ(types, (std::vector<std::string>{"IHDR", "acTL", "PLTE", "fcTL", "IDAT", "fcTL",
+                                               "fdAT", "fcTL", "fdAT", "IEND"}));
+    ASSERT_EQ(chunks.size(), 10u);
+    EXPECT_EQ(chunks[1].data, std::string("\0\0\0\3\0\0\0\0", 8)); // 3 frames, for ever
+    // Each frame 20 ms (20/1000 of a second); one count of sequence numbers runs through the
+    // frame controls and the frame data that follow the still picture's IDAT.
+    const std::pair<std::size_t, int> sequence[] = {{3, 0}, {5, 1}, {6, 2}, {7, 3}, {8, 4}};
+    for (const auto& [index, number] : sequence)
+        EXPECT_EQ(chunks[index].data.substr(0, 4), std::string("\0\0\0", 3) + char(number))
+            << index;
+    for (std::size_t i : {3u, 5u, 7u})
+        EXPECT_EQ(chunks[i].data.substr(20, 4), std::string("\0\x14\x03\xe8", 4)) << i;
+
+    // Frame by frame the same pixels as the PNG files.
+    const std::string& palette = chunks[2].data;
+    const std::string frames[] = {chunks[4].data, chunks[6].data.substr(4),
+                                  chunks[8].data.substr(4)};
+    for (int i = 0; i < 3; ++i) {
+        const auto still =
+            ChunksOf(bytes(folder / "still" / ("frame-000" + std::to_string(i) + ".png")));
+        ASSERT_EQ(still.size(), 3u);
+        const auto expected = PixelsOf(still[1].data, 160, 120, "");
+        ASSERT_EQ(expected.size(), 160u * 120u);
+        EXPECT_EQ(PixelsOf(frames[i], 160, 120, palette), expected) << i;
+    }
+    EXPECT_NE(frames[0], frames[1]);
+}
