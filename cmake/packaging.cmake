@@ -18,15 +18,15 @@ else()
     set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     set(CPACK_DEBIAN_PACKAGE_SUGGESTS xscreensaver)
-    set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "star field screen saver
- Stars, white in front of the screen plane and grey behind it, turn slowly
- about three axes while they fly towards the viewer, over a black sky that
- may carry faint backdrop dots. A small dialog sets the star count, the
- speed, full screen or windowed, a frame-rate counter and the dots.
- .
- The package holds the program (velorin /s runs the saver, velorin /c
- opens its settings), a hack for the XScreenSaver daemon with its settings
- description, and velorin-frames, which writes the saver's frames as PNG
- pictures.")
+    # CPack adds the summary line and indents these; "." stands for an empty line.
+    set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Stars, white in front of the screen plane and grey behind it, turn slowly
+about three axes while they fly towards the viewer, over a black sky that
+may carry faint backdrop dots. A small dialog sets the star count, the
+speed, full screen or windowed, a frame-rate counter and the dots.
+.
+The package holds the program (velorin /s runs the saver, velorin /c
+opens its settings), a hack for the XScreenSaver daemon with its settings
+description, and velorin-frames, which writes the saver's frames as PNG
+pictures.")
 endif()
 include(CPack)

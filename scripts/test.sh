@@ -37,3 +37,6 @@ cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
 bash scripts/fuzz.sh 30
+
+# The Debian package, built as a packager builds it, and checked (contents, lintian).
+bash scripts/package.sh
