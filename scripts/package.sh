@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package as a packager would (prefix /usr, Debian's build flags) in
-# build/package/, and checks it: its contents and lintian, which must report no error.
+# build/package/, and checks it: its contents and lintian, which must report no error; and the
+# Windows build's zip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -37,3 +38,14 @@ if grep -q '^E: ' "$build/lintian.txt"; then
     exit 1
 fi
 echo "package.sh: $deb is fine"
+
+# The Windows build's zip, when that build is there (scripts/test.sh makes it first).
+if [ -f build/win32/CMakeCache.txt ]; then
+    (cd build/win32 && cpack -G ZIP >/dev/null)
+    zip="build/win32/velorin-${version}-win32.zip"
+    listing=$(cmake -E tar tf "$zip")
+    for wanted in velorin.scr README.md LICENSE; do
+        grep -qx "$wanted" <<<"$listing" || { echo "package.sh: $zip lacks $wanted" >&2; exit 1; }
+    done
+    echo "package.sh: $zip is fine"
+fi
