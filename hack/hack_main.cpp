@@ -1,68 +1,15 @@
 // velorin as an XScreenSaver hack: the saver's frames in the window the daemon gives it.
-#include "core/settings.h"
-#include "hack/hack_form.h"
 #include "hack/hack_options.h"
+#include "hack/hack_run.h"
 #include "port/native.h"
-#include "settings/load_settings.h"
-#include "vcl/application.h"
-#include "vcl/exception.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
-
-namespace {
-
-void ApplyOverrides(const hack::HackOptions& options) {
-    if (options.amount) settings::amount = *options.amount;
-    if (options.speed) settings::speed = *options.speed;
-    if (options.full) settings::full = *options.full;
-    if (options.fps) settings::fps = *options.fps;
-    if (options.back) settings::back = *options.back;
-}
-
-bool IsQuitKey(const port::Message& message) {
-    return message.message == port::msg::KeyDown &&
-           (message.key == port::vk::Escape || message.key == 'Q');
-}
-
-int RunHack(const hack::HackOptions& options) {
-    settings::ClearDefaults();
-    try {
-        settings::LoadSettings();
-    } catch (const vcl::EConvertError& error) {
-        std::fprintf(stderr, "velorin: %s: %s\n", settings::FileName, error.what());
-        return 1;
-    }
-    ApplyOverrides(options);
-
-    auto* application = new vcl::TApplication(port::Current());
-    int exitCode = 0;
-    try {
-        application->CreateForm(hack::HackForm);
-        hack::HackForm->Delay = std::chrono::microseconds(options.delayMicroseconds);
-        if (options.window.kind == port::HackWindow::Kind::Own) {
-            application->OnMessage = [application](port::Message& message, bool& handled) {
-                if (IsQuitKey(message)) {
-                    handled = true;
-                    application->Terminate();
-                }
-            };
-        }
-        application->Run();
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "velorin: %s\n", error.what());
-        exitCode = 1;
-    }
-    delete application;
-    hack::HackForm = nullptr;
-    return exitCode;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
@@ -89,7 +36,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     port::SetCurrent(platform.get());
-    const int exitCode = RunHack(*options);
+    const int exitCode = hack::RunHack(*options);
     port::SetCurrent(nullptr);
     return exitCode;
 }

@@ -1,0 +1,77 @@
+#include "hack/hack_run.h"
+
+#include "core/settings.h"
+#include "hack/hack_form.h"
+#include "settings/load_settings.h"
+#include "vcl/application.h"
+#include "vcl/exception.h"
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+
+namespace hack {
+
+namespace {
+
+void ApplyOverrides(const HackOptions& options) {
+    if (options.amount) settings::amount = *options.amount;
+    if (options.speed) settings::speed = *options.speed;
+    if (options.full) settings::full = *options.full;
+    if (options.fps) settings::fps = *options.fps;
+    if (options.back) settings::back = *options.back;
+}
+
+bool IsQuitKey(const port::Message& message) {
+    return message.message == port::msg::KeyDown &&
+           (message.key == port::vk::Escape || message.key == 'Q');
+}
+
+} // namespace
+
+bool StartHack(const HackOptions& options, std::string& error) {
+    settings::ClearDefaults();
+    try {
+        settings::LoadSettings();
+    } catch (const vcl::EConvertError& failure) {
+        error = std::string(settings::FileName) + ": " + failure.what();
+        return false;
+    }
+    ApplyOverrides(options);
+
+    if (!vcl::Application) new vcl::TApplication(port::Current());
+    vcl::TApplication* application = vcl::Application;
+    application->CreateForm(HackForm);
+    HackForm->Delay = std::chrono::microseconds(options.delayMicroseconds);
+    // Only a window of its own takes keys; the daemon's never sends us any.
+    if (options.window.kind == port::HackWindow::Kind::Own) {
+        application->OnMessage = [application](port::Message& message, bool& handled) {
+            if (IsQuitKey(message)) {
+                handled = true;
+                application->Terminate();
+            }
+        };
+    }
+    return true;
+}
+
+int RunHack(const HackOptions& options) {
+    int exitCode = 0;
+    try {
+        std::string error;
+        if (StartHack(options, error)) {
+            vcl::Application->Run();
+        } else {
+            std::fprintf(stderr, "velorin: %s\n", error.c_str());
+            exitCode = 1;
+        }
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "velorin: %s\n", failure.what());
+        exitCode = 1;
+    }
+    delete vcl::Application;
+    HackForm = nullptr;
+    return exitCode;
+}
+
+} // namespace hack
