@@ -4,7 +4,7 @@
 # Windows build's zip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 build=build/package
 export CXXFLAGS LDFLAGS
 # Every hardening Debian offers, as its own packages are built.
@@ -32,7 +32,7 @@ grep -q '^Depends: .*libx11' <<<"$fields" || { echo "package.sh: no Depends on l
 grep -q '^Suggests: xscreensaver' <<<"$fields" || { echo "package.sh: no Suggests" >&2; exit 1; }
 
 # lintian refuses to run as root unless told it may.
-lintian --allow-root --no-tag-display-limit --info "$deb" | tee "$build/lintian.txt"
+lintian --allow-root --tag-display-limit 0 --info "$deb" | tee "$build/lintian.txt"
 if grep -q '^E: ' "$build/lintian.txt"; then
     echo "package.sh: lintian found errors in $deb" >&2
     exit 1
