@@ -11,7 +11,7 @@ test_packages=(xvfb xdotool openbox x11-utils coreutils util-linux g++-mingw-w64
     libclang-rt-dev llvm)
 test_packages_i386=(wine32:i386)
 # The hack under the real daemon, and the package and its checks.
-test_packages+=(xscreensaver lintian mandoc desktop-file-utils libxml2-utils dpkg-dev)
+test_packages+=(xscreensaver lintian mandoc desktop-file-utils libxml2-utils dpkg-dev file)
 
 wanted=("${build_packages[@]}")
 if [ "${1:-build}" = test ]; then
