@@ -68,7 +68,7 @@ TEST_F(HackE2E, TheDaemonsVariableNamesTheWindowBeforeTheOptions) {
     }
 }
 
-TEST_F(HackE2E, TerminationSignalsEndItQuietlyWithZero) {
+TEST_F(HackE2E, TerminationSignalsEndItQuietlyWithZeroAndLeaveTheWindowAsItWas) {
     for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
         const Window window = hacktest::MakeWindow(probe, 200, 150);
         HackProcess hack(sandbox, {"-window-id", hacktest::Hex(window)});
@@ -76,6 +76,13 @@ TEST_F(HackE2E, TerminationSignalsEndItQuietlyWithZero) {
         hack.signal(number);
         EXPECT_EQ(hack.waitForExit(1000), 0) << number;
         EXPECT_EQ(hack.output(), "") << number;
+        // The window is given back as it was: there, mapped, where it was, as large.
+        const x11test::Geometry g = probe.geometry(window);
+        EXPECT_TRUE(probe.viewable(window)) << number;
+        EXPECT_EQ(g.width, 200);
+        EXPECT_EQ(g.height, 150);
+        EXPECT_EQ(g.x, 0);
+        EXPECT_EQ(g.y, 0);
     }
 }
 
