@@ -152,18 +152,16 @@ unsigned long PixelFormat::colormapPixel(std::uint32_t colour) const {
     if (colour == lastColour_) return lastPixel_;
     auto found = known_.find(colour);
     if (found == known_.end()) {
+        // A grey is the ramp's grey, which has a cell of its own once any grey near it was
+        // asked for; what cannot have a cell takes the nearest to itself.
         const std::uint32_t wanted = IsGrey(colour) ? RampGrey(Red(colour)) : colour;
+        const auto ramp = known_.find(wanted);
         unsigned long pixel = 0;
-        if (wanted != colour) {
-            // The ramp's grey has a cell of its own once any grey near it was asked for.
-            const auto ramp = known_.find(wanted);
-            if (ramp != known_.end()) {
-                pixel = ramp->second;
-            } else if (!allocate(wanted, pixel)) {
-                pixel = nearest(wanted);
-            }
+        if (ramp != known_.end()) {
+            pixel = ramp->second;
+        } else if (allocate(wanted, pixel)) {
             known_.emplace(wanted, pixel);
-        } else if (!allocate(colour, pixel)) {
+        } else {
             pixel = nearest(colour);
         }
         found = known_.emplace(colour, pixel).first;
