@@ -152,18 +152,16 @@ unsigned long PixelFormat::colormapPixel(std::uint32_t colour) const {
     if (colour == lastColour_) return lastPixel_;
     auto found = known_.find(colour);
     if (found == known_.end()) {
+        // A grey is the ramp's grey, which has a cell of its own once any grey near it was
+        // asked for; what cannot have a cell takes the nearest to itself.
         const std::uint32_t wanted = IsGrey(colour) ? RampGrey(Red(colour)) : colour;
+        const auto ramp = known_.find(wanted);
         unsigned long pixel = 0;
-        if (wanted != colour) {
-            // The ramp's grey has a cell of its own once any grey near it was asked for.
-            const auto ramp = known_.find(wanted);
-            if (ramp != known_.end()) {
-                pixel = ramp->second;
-            } else if (!allocate(wanted, pixel)) {
-                pixel = nearest(wanted);
-            }
+        if (ramp != known_.end()) {
+            pixel = ramp->second;
+        } else if (allocate(wanted, pixel)) {
             known_.emplace(wanted, pixel);
-        } else if (!allocate(colour, pixel)) {
+        } else {
             pixel = nearest(colour);
         }
         found = known_.emplace(colour, pixel).first;
@@ -174,14 +172,14 @@ unsigned long PixelFormat::colormapPixel(std::uint32_t colour) const {
 }
 
 bool PixelFormat::allocate(std::uint32_t colour, unsigned long& pixel) const {
-    if (static_cast<int>(held_.size()) >= budget_) return false;
+    if (full_ || static_cast<int>(held_.size()) >= budget_) return false;
     XColor request{};
     request.red = static_cast<unsigned short>(Red(colour) * 0x101);
     request.green = static_cast<unsigned short>(Green(colour) * 0x101);
     request.blue = static_cast<unsigned short>(Blue(colour) * 0x101);
     request.flags = DoRed | DoGreen | DoBlue;
     if (!XAllocColor(display_, colormap_, &request)) {
-        budget_ = 0; // the colormap is full: the cells there are must do
+        full_ = true; // every cell is someone's: the colours there are must do
         return false;
     }
     pixel = request.pixel;
@@ -192,11 +190,11 @@ bool PixelFormat::allocate(std::uint32_t colour, unsigned long& pixel) const {
     return true;
 }
 
-// The nearest of the cells we hold, a grey preferring the greys among them; when we hold none,
-// the nearest of what the colormap holds.
+// The nearest of the cells we hold, a grey preferring the greys among them; once the colormap
+// is full, of all it holds, which are then all in use by someone.
 unsigned long PixelFormat::nearest(std::uint32_t colour) const {
     const std::vector<Cell>* cells = &held_;
-    if (held_.empty()) {
+    if (full_ || held_.empty()) {
         if (offered_.empty()) {
             std::vector<XColor> colours(static_cast<std::size_t>(entries_ > 0 ? entries_ : 0));
             for (std::size_t i = 0; i < colours.size(); ++i) colours[i].pixel = i;

@@ -62,11 +62,12 @@ private:
 
     // An 8-bit screen's colours, allocated from the colormap on first use. Conversions are
     // const to the framebuffer, so what they learn is kept in mutable members.
-    int entries_ = 0;        // cells of the colormap
-    mutable int budget_ = 0; // how many cells we take before we make do with the nearest
+    int entries_ = 0;           // cells of the colormap
+    int budget_ = 0;            // how many cells we take before we make do with the nearest
+    mutable bool full_ = false; // an allocation failed: no cell is free
     mutable std::unordered_map<std::uint32_t, unsigned long> known_;
     mutable std::vector<Cell> held_;    // cells we allocated
-    mutable std::vector<Cell> offered_; // the whole colormap, read when we hold nothing
+    mutable std::vector<Cell> offered_; // the whole colormap, read once it is full
     mutable std::uint32_t lastColour_ = 0xFFFFFFFFu;
     mutable unsigned long lastPixel_ = 0;
 };

@@ -1,5 +1,5 @@
-// The saver, the dialog and the hack on screens of every depth and default visual a user may
-// have: each case starts an Xvfb of its own and looks at what the program put on it.
+// The saver, the dialog, the message box and the hack on screens of every depth and default visual
+// a user may have: each case starts an Xvfb of its own and looks at what the program put on it.
 #include <gtest/gtest.h>
 
 #include "tests/e2e/program_process.h"
@@ -61,7 +61,7 @@ Window FirstWindowOf(const x11test::Probe& probe, ProgramProcess& process,
     return found;
 }
 
-TEST(DepthE2E, StarsAndTheDialogShowOnEveryScreen) {
+TEST(DepthE2E, StarsTheDialogAndTheReportShowOnEveryScreen) {
     for (const Screen& screen : Screens) {
         SCOPED_TRACE(screen.name);
         x11test::XServer server(screen.depth, screen.extra);
@@ -100,6 +100,27 @@ TEST(DepthE2E, StarsAndTheDialogShowOnEveryScreen) {
             << dialog.output();
         dialog.signal(SIGTERM);
         EXPECT_EQ(dialog.waitForExit(Soon), 0);
+
+        // The error report of a bad velorin.ini: its stop sign and grey face.
+        Sandbox badSettings;
+        badSettings.writeSettings("[data]\namount=" + std::string(2000, '7') +
+                                  "\nspeed=1\nfull=no\nfps=no\nback=no\n");
+        ProgramProcess report(badSettings, {"/s"});
+        const Window box = FirstWindowOf(probe, report, [](const x11test::Probe& p, Window w) {
+            return p.textProperty(w, "_NET_WM_NAME") == "velorin";
+        });
+        ASSERT_NE(box, 0u) << report.output();
+        const auto red = [](std::uint32_t p) {
+            return Channel(p, 16) >= 0xC0 && Channel(p, 8) <= 0x40 && Channel(p, 0) <= 0x40;
+        };
+        EXPECT_TRUE(x11test::WaitUntil([&] {
+            const x11test::Geometry g = probe.geometry(box);
+            shown = probe.pixels(box, {0, 0, g.width, g.height});
+            return CountIf(shown, red) > 300 && CountIf(shown, face) > 1000;
+        })) << "stop sign "
+            << CountIf(shown, red) << ", face " << CountIf(shown, face);
+        x11test::Shell("xdotool key Return");
+        EXPECT_EQ(report.waitForExit(Soon), 0) << report.output();
 
         // The hack draws in the visual of the window it is given: another's, made as plain
         // windows are (in the root's visual), and the root itself.

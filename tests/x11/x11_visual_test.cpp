@@ -89,5 +89,66 @@ TEST(X11Visuals, ColoursShowAsNearAsTheScreenAllows) {
     }
 }
 
+// Another program has taken every free cell of an 8-bit screen's colormap: we allocate nothing
+// and take the nearest of the colours it holds, greys the nearest grey.
+TEST(X11Visuals, OnAFullColormapColoursTakeTheNearestCellThere) {
+    XServer server(8);
+    DisplayScope display(server.name());
+    Probe other;
+    Display* d = other.display();
+    const Colormap colormap = DefaultColormap(d, DefaultScreen(d));
+    // A 5 x 5 x 5 cube and a grey ramp of 32 steps, in as many cells as there are left.
+    const unsigned short levels[] = {0x0000, 0x4040, 0x8080, 0xC0C0, 0xFFFF};
+    std::vector<XColor> palette;
+    for (const unsigned short r : levels)
+        for (const unsigned short g : levels)
+            for (const unsigned short b : levels)
+                palette.push_back({0, r, g, b, DoRed | DoGreen | DoBlue, 0});
+    for (int level = 4; level < 256; level += 8) {
+        const auto v = static_cast<unsigned short>(level * 0x101);
+        palette.push_back({0, v, v, v, DoRed | DoGreen | DoBlue, 0});
+    }
+    std::vector<unsigned long> cells(256);
+    unsigned taken = 0;
+    for (unsigned count = 256; count > 0 && taken == 0; --count) {
+        if (XAllocColorCells(d, colormap, False, nullptr, 0, cells.data(), count)) taken = count;
+    }
+    ASSERT_GE(taken, palette.size());
+    for (std::size_t i = 0; i < taken; ++i) {
+        XColor colour = palette[i % palette.size()];
+        colour.pixel = cells[i];
+        XStoreColor(d, colormap, &colour);
+    }
+    XSync(d, False);
+
+    port::X11Platform platform({"velorin"});
+    Probe probe;
+    RecordingProc proc;
+    const std::uint32_t asked[] = {0x000000, 0xFFFFFF, 0x808080, 0x2A2A2A, 0x585858, 0xC0C0C0,
+                                   0x000080, 0xFF0000, 0x800000, 0x90B8FF, 0x123456, 0xFFF0C8};
+    const auto width = static_cast<std::int32_t>(std::size(asked));
+    const auto window = static_cast<Window>(platform.createWindow(
+        {port::WindowKind::Dialog, "Velorin colours", {0, 0}, {width, 2}}, proc));
+    platform.showWindow(window, port::ShowCommand::Show);
+    ASSERT_TRUE(WaitUntil([&] { return probe.viewable(window); }));
+    port::Image image(width, 2);
+    for (std::int32_t y = 0; y < 2; ++y)
+        std::copy(std::begin(asked), std::end(asked), image.row(y));
+    platform.present(window, image, image.bounds(), {0, 0});
+    Sync(platform);
+    const std::vector<std::uint32_t> shown = probe.pixels(window, {0, 0, width, 1});
+    ASSERT_EQ(shown.size(), std::size(asked));
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const bool grey = (asked[i] & 0xFF) * 0x010101 == asked[i];
+        // Half a step of the ramp for a grey, of the cube for a colour.
+        EXPECT_TRUE(Near(shown[i], asked[i], grey ? 4 : 0x20))
+            << std::hex << asked[i] << " shows as " << shown[i];
+        if (grey) {
+            EXPECT_TRUE(Near(shown[i], (shown[i] & 0xFF) * 0x010101, 0))
+                << std::hex << asked[i] << " shows as " << shown[i];
+        }
+    }
+}
+
 } // namespace
 } // namespace x11test
