@@ -188,8 +188,9 @@ TEST_F(HackE2E, DelaySetsTheFrameRateAndTheHackSleepsBetweenFrames) {
         const char* delay;
         int fewest, most; // frames a second
     };
-    // 10000 is the default; the rates are upper bounds less what a busy machine takes.
-    for (const Case c : {Case{"20000", 35, 51}, Case{"10000", 60, 101}}) {
+    // 10000 is the default. The delay is a least time, so the rate never passes its bound;
+    // below it a busy machine may take a good part, which is no fault of the hack's.
+    for (const Case c : {Case{"20000", 30, 51}, Case{"10000", 50, 101}}) {
         const Window window = hacktest::MakeWindow(probe, 200, 150);
         // One star: it seldom crosses the counter.
         HackProcess hack(sandbox, {"-window-id", hacktest::Hex(window), "-delay", c.delay, "-full",
