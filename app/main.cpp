@@ -24,8 +24,8 @@ constexpr const char* Usage =
     "Anything else as the first argument, or nothing, ends at once and shows nothing.\n"
     "\n"
     "Settings: velorin.ini in $XDG_CONFIG_HOME/velorin/ (~/.config/velorin/ when unset).\n"
-    "As an XScreenSaver hack: " VELORIN_HACK_PATH " (options: " VELORIN_HACK_PATH " --help).\n"
-    "See velorin(6).\n";
+    "The XScreenSaver hack: " VELORIN_HACK_PATH "\n"
+    "(its options: " VELORIN_HACK_PATH " --help). See velorin(6).\n";
 
 // Done before the display is opened: neither the help nor a start without a switch needs one.
 // Returns true when the program has nothing more to do.
