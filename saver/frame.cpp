@@ -1,6 +1,6 @@
+#include "core/settings.h"
 #include "saver/frame_geometry.h"
 #include "saver/saver_form.h"
-#include "core/settings.h"
 #include "starfield/starfield.h"
 
 FrameMaking FrameWay = FrameMaking::Changes;
