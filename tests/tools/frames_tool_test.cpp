@@ -2,6 +2,7 @@
 #include "tools/frame_options.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdlib>
@@ -54,8 +55,9 @@ TEST(FrameOptions, BadOptionsAndValuesAreNamed) {
 class FramesTool : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The process id too: two builds' suites may run side by side.
         folder = fs::temp_directory_path() /
-                 ("velorin-frames-test-" +
+                 ("velorin-frames-test-" + std::to_string(getpid()) + "-" +
                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder);
         fs::create_directories(folder);
