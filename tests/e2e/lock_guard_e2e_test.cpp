@@ -125,7 +125,7 @@ TEST_F(LockGuardE2E, ARuntimeFolderWeCannotWriteLeavesThePrivateFolder) {
     EXPECT_TRUE(fs::is_empty(runtime()));
 }
 
-// 85 two-byte characters: percent-encoded, the lock name would be 528 bytes long.
+// 85 two-byte characters: percent-encoded, the lock name would be 523 bytes long.
 TEST_F(LockGuardE2E, AProgramNamePastTheFileNameLimitStillGuards) {
     std::string name;
     for (int i = 0; i < 85; ++i) name += "\xC3\xA9";
