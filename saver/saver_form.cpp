@@ -1,6 +1,5 @@
 #include "saver/saver_form.h"
 
-#include "core/random.h"
 #include "core/settings.h"
 #include "saver/frame_geometry.h"
 #include "settings/config_form.h"
@@ -13,30 +12,10 @@ std::unique_ptr<vcl::TBitmap> FrameImage;
 std::int32_t FrameCount = 0;
 port::Point StartCursorPos;
 
-namespace {
-
-vcl::TFormDescription SaverWindow() {
-    vcl::TFormDescription d;
-    d.Caption = "Form1";
-    d.BorderStyle = vcl::TFormBorderStyle::bsNone;
-    d.WindowState = vcl::TWindowState::wsMaximized;
-    d.Color = vcl::clBlack;
-    return d;
-}
-
-constexpr std::int32_t BackdropDots = 500;
-
-} // namespace
-
-TForm1::TForm1(vcl::TComponent* owner) : vcl::TForm(owner, SaverWindow()) {
-    Image1 = new vcl::TImage(this);
-    Image1->SetBounds(0, 0, BackdropSize.width, BackdropSize.height);
-
-    Label1 = new vcl::TLabel(this);
-    Label1->Font = {"System", 13, true, vcl::clWhite};
-    Label1->Color = vcl::clBlack;
-    Label1->SetBounds(8, 8, 80, 16);
-    Label1->SetCaption("FPS Counter");
+TForm1::TForm1(vcl::TComponent* owner) : vcl::TForm(owner, SaverWindowDescription("Form1")) {
+    // Image1 and Label1, and what changes the frame's backdrop or covers the frame on the
+    // screen, which the next frame restores or presents again.
+    frames_.MakeControls(*this, Image1, Label1);
 
     Timer1 = new vcl::TTimer(this);
     Timer1->OnTimer = [this](vcl::TControl* sender) { Timer1Timer(sender); };
@@ -45,13 +24,6 @@ TForm1::TForm1(vcl::TComponent* owner) : vcl::TForm(owner, SaverWindow()) {
 
     OnCreate = [this](vcl::TControl* sender) { FormCreate(sender); };
     OnActivate = [this](vcl::TControl* sender) { FormActivate(sender); };
-
-    // What changes the frame's backdrop or covers the frame on the screen, the next frame
-    // restores or presents again.
-    Image1->OnPictureChange = [this](const port::Rect& area) {
-        frameDamage_.BackdropChanged(area);
-    };
-    OnPainted = [this](const port::Rect& area) { frameDamage_.WindowRepainted(area); };
 }
 
 void TForm1::FormCreate(vcl::TControl*) {
@@ -71,31 +43,11 @@ void TForm1::FormCreate(vcl::TControl*) {
             return;
         }
         const FrameGeometry g = FrameGeometryFor(settings::full == 1, platform.screenSize());
-        FrameImage->SetWidth(g.frame.width);
-        FrameImage->SetHeight(g.frame.height);
-        starfield::ViewDistance = g.viewDistance;
-
-        FrameImage->Canvas().Brush.Color = vcl::clBlack;
-        FrameImage->Canvas().FillRect(g.copyDest);
-
-        vcl::TCanvas& backdrop = Image1->Canvas();
-        backdrop.Brush.Color = vcl::clBlack;
-        backdrop.FillRect({0, 0, BackdropSize.width, BackdropSize.height});
-        backdrop.Pen.Color = vcl::clGray;
-        if (settings::back == 1) {
-            // Drawn before the stars seed the generator, so the pattern never changes.
-            for (std::int32_t i = 0; i < BackdropDots; ++i) {
-                const auto x = static_cast<std::int32_t>(1 + core::Random(BackdropSize.width));
-                const auto y = static_cast<std::int32_t>(1 + core::Random(BackdropSize.height));
-                backdrop.Rectangle(x, y, x + 2, y + 2);
-            }
-        }
+        PrepareFrame(*FrameImage, g); // sized and black, the projection set for the layout
+        frames_.DrawBackdrop();
 
         StartCursorPos = platform.cursorPos();
         platform.showCursor(false);
-
-        starfield::CentreY = g.centreY;
-        starfield::CentreX = g.centreX;
 
         vcl::Application->OnMessage = [this](port::Message& m, bool& h) { WatchInput(m, h); };
         vcl::Application->OnIdle = [this](bool& done) { RenderFrame(done); };

@@ -1,6 +1,6 @@
 #pragma once
 #include "port/geometry.h"
-#include "saver/frame_damage.h"
+#include "saver/saver_frames.h"
 #include "saver/single_instance.h"
 #include "vcl/application.h"
 #include "vcl/extctrls.h"
@@ -27,26 +27,15 @@ public:
     void WatchInput(port::Message& message, bool& handled);
 
 private:
-    port::Rect lastFpsCell_;  // the full-screen number's cell, cleared before the next one
-    FrameDamage frameDamage_; // what the next frame restores and presents
+    SaverFrames frames_; // the backdrop, the frame making and the counter
 };
 
 extern TForm1* Form1;
-
-// The backdrop picture's size, whatever the screen's: the control that holds it, its black fill
-// and the range of its dots.
-inline constexpr port::Size BackdropSize{1024, 768};
 
 // The frame each frame is composed in; released by QuitSaver.
 extern std::unique_ptr<vcl::TBitmap> FrameImage;
 extern std::int32_t FrameCount;
 extern port::Point StartCursorPos;
-
-// How frames are made: restoring, drawing and presenting only what changed, or by whole copies
-// of the backdrop and the frame, the reference that the tests and benchmarks hold the first
-// against. Never offered to users.
-enum class FrameMaking { Changes, WholeCopies };
-extern FrameMaking FrameWay;
 
 // Ends the saver once: frees the frame, closes the window, gives the cursor back.
 void QuitSaver();
