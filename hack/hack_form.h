@@ -1,5 +1,6 @@
 #pragma once
 #include "port/geometry.h"
+#include "saver/saver_frames.h"
 #include "vcl/extctrls.h"
 #include "vcl/forms.h"
 
@@ -17,29 +18,29 @@ class THackForm : public vcl::TForm {
 public:
     explicit THackForm(vcl::TComponent* owner);
 
-    vcl::TImage* Image1 = nullptr;
-    vcl::TLabel* Label1 = nullptr;
-    vcl::TTimer* Timer1 = nullptr;
-
-    void FormCreate(vcl::TControl* sender);
-    void FormActivate(vcl::TControl* sender);
-    void Timer1Timer(vcl::TControl* sender);
-    // The idle step: a frame when one is due, else a sleep in the event wait until it is.
-    void RenderFrame(bool& done);
-
     // The least time from one frame's start to the next; 0 draws at every idle step.
     std::chrono::microseconds Delay{10000};
 
 private:
     using Clock = std::chrono::steady_clock;
+    void FormCreate(vcl::TControl* sender);
+    void FormActivate(vcl::TControl* sender);
+    void Timer1Timer(vcl::TControl* sender);
+    // The idle step: a frame when one is due, else a sleep in the event wait until it is.
+    void RenderFrame(bool& done);
     void layOut(port::Size window);
     void wakeIn(Clock::duration wait);
+
+    // The saver window's controls, and its backdrop, frame making and counter.
+    vcl::TImage* Image1 = nullptr;
+    vcl::TLabel* Label1 = nullptr;
+    vcl::TTimer* Timer1 = nullptr;
+    SaverFrames frames_;
 
     std::unique_ptr<vcl::TBitmap> frame_;
     port::Size window_;
     bool fullLayout_ = true;
     std::int32_t frameCount_ = 0;
-    port::Rect lastFpsCell_;
     bool framed_ = false; // a frame has been drawn: lastFrame_ holds its start
     Clock::time_point lastFrame_;
     std::uint32_t wakeTimer_ = 0;
