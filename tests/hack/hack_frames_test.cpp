@@ -1,6 +1,7 @@
 // The hack's frames are the saver's: the same settings, screen and clock give the same pixels,
 // frame after frame, counter and backdrop dots included, with velorin.ini alone or with the
-// options over it.
+// options over it. Across a resize of its window, which the saver has no counterpart for, they
+// are its own frames made by whole copies.
 #include "hack/hack_form.h"
 #include "hack/hack_run.h"
 #include "saver/saver_form.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@ namespace {
 
 constexpr int Frames = 70; // past the counter's first tick at 1 s
 constexpr std::uint64_t FrameMs = 20;
+constexpr core::TimeOfDay Clock{10, 20, 30, 400};
 
 std::string Ini(bool full, bool fps, bool back) {
     auto yn = [](bool b) { return b ? "yes" : "no"; };
@@ -24,9 +27,11 @@ std::string Ini(bool full, bool fps, bool back) {
            "\nback=" + yn(back) + "\n";
 }
 
-// Frames composed through the idle handler, each followed by FrameMs of virtual time.
+// Frames composed through the idle handler, each followed by FrameMs of virtual time; before
+// each one, beforeFrame with its number.
 std::vector<port::Image> RunFrames(testing_program::ProgramRun& run,
-                                   const std::function<port::WindowId()>& window) {
+                                   const std::function<port::WindowId()>& window,
+                                   const std::function<void(int)>& beforeFrame = {}) {
     int composed = 0;
     const auto render = vcl::Application->OnIdle;
     vcl::Application->OnIdle = [&](bool& done) {
@@ -35,6 +40,7 @@ std::vector<port::Image> RunFrames(testing_program::ProgramRun& run,
     };
     std::vector<port::Image> frames;
     while (static_cast<int>(frames.size()) < Frames) {
+        if (beforeFrame) beforeFrame(static_cast<int>(frames.size()));
         const int before = composed;
         while (composed == before) run.session().Turn();
         frames.push_back(run.platform().window(window()).surface);
@@ -49,7 +55,40 @@ struct Case {
     std::string ini;
     std::vector<std::string> options;
     std::string saverIni; // the saver's settings that the hack's must come to
+    // The window resized before frame resizeAt; the hack's frames are then held against its
+    // own made by whole copies, and saverIni is not read.
+    std::optional<port::Size> resized{};
+    int resizeAt = 0;
 };
+
+// The hack's frames, made the given way.
+std::vector<port::Image> HackFrames(const Case& c, FrameMaking way) {
+    testing_program::ProgramOptions hackOptions;
+    hackOptions.arguments = {"-root"}; // no switch: the program makes no window of its own
+    hackOptions.screen = c.screen;
+    hackOptions.clock = Clock;
+    if (!c.ini.empty()) hackOptions.iniFile = c.ini;
+    testing_program::ProgramRun hack(hackOptions);
+    std::string error;
+    auto options = hack::ParseHackOptions(c.options, std::nullopt, error);
+    EXPECT_TRUE(options) << error;
+    if (!options) return {};
+    options->delayMicroseconds = 0; // every idle step a frame, as the saver
+    EXPECT_TRUE(hack::StartHack(*options, error)) << error;
+    FrameWay = way;
+    hack::HackForm->Show();
+    const auto resize = [&](int frame) {
+        if (c.resized && frame == c.resizeAt)
+            hack.platform().setWindowBounds(hack::HackForm->Handle(),
+                                            {0, 0, c.resized->width, c.resized->height});
+    };
+    auto frames = RunFrames(
+        hack, [] { return hack::HackForm->Handle(); }, resize);
+    FrameWay = FrameMaking::Changes;
+    delete hack::HackForm;
+    hack::HackForm = nullptr;
+    return frames;
+}
 
 TEST(HackFrames, AreTheSaversFrames) {
     const Case cases[] = {
@@ -61,37 +100,49 @@ TEST(HackFrames, AreTheSaversFrames) {
          {"-full", "--fps", "-back", "-amount", "200"},
          Ini(true, true, true)},
         {"no file", {640, 480}, "", {"-windowed", "-no-fps"}, ""},
+        // The counter, in the label so far, comes into the backdrop after the resize.
+        {"resized below the windowed inset",
+         {800, 600},
+         Ini(false, true, true),
+         {},
+         "",
+         port::Size{300, 200},
+         30},
+        // The counter is in the backdrop when the layout changes, and goes.
+        {"resized from the full layout to the windowed",
+         {300, 200},
+         Ini(false, true, true),
+         {},
+         "",
+         port::Size{800, 600},
+         55},
+        {"resized within the full layout",
+         {640, 480},
+         Ini(true, true, true),
+         {},
+         "",
+         port::Size{700, 300},
+         20},
     };
     for (const Case& c : cases) {
-        testing_program::ProgramOptions saverOptions;
-        saverOptions.arguments = {"/s"};
-        saverOptions.screen = c.screen;
-        saverOptions.clock = {10, 20, 30, 400};
-        if (!c.saverIni.empty()) saverOptions.iniFile = c.saverIni;
-        std::vector<port::Image> saverFrames;
-        {
+        std::vector<port::Image> expected;
+        if (c.resized) {
+            expected = HackFrames(c, FrameMaking::WholeCopies);
+        } else {
+            testing_program::ProgramOptions saverOptions;
+            saverOptions.arguments = {"/s"};
+            saverOptions.screen = c.screen;
+            saverOptions.clock = Clock;
+            if (!c.saverIni.empty()) saverOptions.iniFile = c.saverIni;
             testing_program::ProgramRun saver(saverOptions);
-            saverFrames = RunFrames(saver, [] { return Form1->Handle(); });
+            expected = RunFrames(saver, [] { return Form1->Handle(); });
         }
-
-        testing_program::ProgramOptions hackOptions;
-        hackOptions.arguments = {"-root"}; // no switch: the program makes no window of its own
-        hackOptions.screen = saverOptions.screen;
-        hackOptions.clock = saverOptions.clock;
-        if (!c.ini.empty()) hackOptions.iniFile = c.ini;
-        testing_program::ProgramRun hack(hackOptions);
-        std::string error;
-        auto options = hack::ParseHackOptions(c.options, std::nullopt, error);
-        ASSERT_TRUE(options) << error;
-        options->delayMicroseconds = 0; // every idle step a frame, as the saver
-        ASSERT_TRUE(hack::StartHack(*options, error)) << error;
-        hack::HackForm->Show();
-        const auto hackFrames = RunFrames(hack, [] { return hack::HackForm->Handle(); });
-        for (int i = 0; i < Frames; ++i) {
-            ASSERT_EQ(hackFrames[i].pixels, saverFrames[i].pixels) << c.name << ", frame " << i;
+        const auto hackFrames = HackFrames(c, FrameMaking::Changes);
+        ASSERT_EQ(hackFrames.size(), expected.size()) << c.name;
+        for (std::size_t i = 0; i < hackFrames.size(); ++i) {
+            ASSERT_EQ(hackFrames[i].width, expected[i].width) << c.name << ", frame " << i;
+            ASSERT_EQ(hackFrames[i].pixels, expected[i].pixels) << c.name << ", frame " << i;
         }
-        delete hack::HackForm;
-        hack::HackForm = nullptr;
     }
 }
 
