@@ -45,8 +45,8 @@ public:
     // both are restored or presented again by the next frame.
     void MakeControls(vcl::TForm& form, vcl::TImage*& image, vcl::TLabel*& label);
 
-    // The backdrop picture: black, with 500 grey dots when back is on. Drawn before the stars
-    // seed the generator, so the pattern never changes.
+    // The backdrop picture: black, with 500 grey dots when back is on. Called before the stars
+    // seed the generator, so that the pattern never changes.
     void DrawBackdrop();
 
     // One frame's steps, in the frame loop's order: the backdrop copy (of what changed, or of
