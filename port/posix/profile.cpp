@@ -54,8 +54,12 @@ bool IsBareName(std::string_view file) {
 
 } // namespace
 
+// As the Windows call: a folder that does not fit into room is no folder at all, since a cut
+// one could name another folder.
 std::string HostPlatform::windowsDirectory(std::size_t room) {
-    return CutToBuffer(ConfigurationFolder(), room);
+    std::string folder = ConfigurationFolder();
+    if (folder.size() >= room) return {};
+    return folder;
 }
 
 bool HostPlatform::fileExists(std::string_view path) {

@@ -330,7 +330,8 @@ TEST_F(Profile, BareNamesFollowAnOverriddenWindowsDirectory) {
 
 TEST_F(Profile, WindowsDirectoryComesFromTheEnvironment) {
     EXPECT_EQ(host_.windowsDirectory(4096), folder_);
-    EXPECT_EQ(host_.windowsDirectory(folder_.size()), folder_.substr(0, folder_.size() - 1));
+    EXPECT_EQ(host_.windowsDirectory(folder_.size() + 1), folder_);
+    EXPECT_EQ(host_.windowsDirectory(folder_.size()), ""); // never a cut folder
     EXPECT_EQ(host_.windowsDirectory(0), "");
 
     ScopedEnvironment home("HOME", "/home/someone/");
