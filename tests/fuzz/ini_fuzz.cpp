@@ -185,6 +185,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string storedSection = Trimmed(section), storedKey = Trimmed(key);
     if (!utf16) Check(edited.has_value() == Storable(storedSection, storedKey, value));
     if (!edited) return 0;
+    // The file's start, cut after a line, edits as the whole file does, or refuses the edit.
+    const std::size_t cut = port::ini::WholeLines(file);
+    Check(cut <= file.size());
+    if (cut > 0 && cut < file.size()) {
+        const std::optional<std::string> partial =
+            port::ini::SetValue(file.substr(0, cut), section, key, value, true);
+        if (partial) Check(*partial + file.substr(cut) == *edited);
+    }
     Check(port::ini::FindValue(*edited, storedSection, storedKey, 1024) == AsRead(Trimmed(value)));
     for (std::size_t i = 0; i < names.size(); ++i) {
         const auto& [s, k] = names[i];

@@ -521,6 +521,18 @@ TEST_F(Profile, TheNextSaveRemovesWhatAKilledSaveLeft) {
                                         ".velorin.ini.keep", "velorin.ini"}));
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool UnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool UnderAddressSanitizer = true;
+#else
+constexpr bool UnderAddressSanitizer = false;
+#endif
+#else
+constexpr bool UnderAddressSanitizer = false;
+#endif
+
 // A 2 GB sparse file whose settings are in its first lines: read and written within an address
 // space of 512 MB, and its holes stay holes.
 TEST_F(Profile, AHugeSparseFileIsReadAndWrittenInBoundedMemory) {
@@ -531,8 +543,11 @@ TEST_F(Profile, AHugeSparseFileIsReadAndWrittenInBoundedMemory) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        const rlimit limit{512u << 20, 512u << 20};
-        if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(2);
+        // The sanitizers reserve address space of their own: there the limit cannot hold.
+        if (!UnderAddressSanitizer) {
+            const rlimit limit{512u << 20, 512u << 20};
+            if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(2);
+        }
         try {
             if (Read("data", "amount") != "77" || Read("data", "back") != "no") ::_exit(3);
             port::ProfileValues values = fiveKeys;
