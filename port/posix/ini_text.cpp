@@ -398,9 +398,10 @@ std::optional<std::string> SetValue(std::string_view file, std::string_view sect
     if (!CanStore(section, key, value)) return std::nullopt;
     const Text text = Decode(file);
     if (text.encoding != Encoding::Bytes) {
-        for (const std::string_view part : {section, key, value}) {
-            if (!Utf16Units(part, false)) return std::nullopt;
-        }
+        // A value may hold the lone surrogates a read of the file gave, so that what was read
+        // can be written back.
+        if (!Utf16Units(section, false) || !Utf16Units(key, false) || !Utf16Units(value, true))
+            return std::nullopt;
     }
     const std::optional<std::string> body = EditedBody(text.body, section, key, value, more);
     if (!body) return std::nullopt;

@@ -358,6 +358,15 @@ TEST(IniFindValue, CutsInTheFilesOwnCharacters) {
 
 // What the dialog read from a UTF-16 file it can write back, and the file keeps its other
 // lines and its encoding.
+TEST(IniSetValue, AValueReadFromAUtf16FileIsWrittenBackAsItWas) {
+    // A lone surrogate, then one that is paired with nothing at the end.
+    const std::string file = "\xff\xfe[\0d\0a\0t\0a\0]\0\n\0k\0=\0\x00\xd8x\0\n\0"s;
+    const std::optional<std::string> read = port::ini::FindValue(file, "data", "k", 1024);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(port::ini::SetValue(file, "data", "k", *read + "y"),
+              "\xff\xfe[\0d\0a\0t\0a\0]\0\n\0k\0=\0\x00\xd8x\0y\0\n\0"s);
+}
+
 TEST_F(Profile, ALongValueOfAUtf16FileIsWrittenBack) {
     const std::string value = Times(1100, "\xc3\xa9");
     PutIni(Utf16Le("[data]\r\namount=" + value + "\r\nspeed=9\t \r\n"));
