@@ -191,16 +191,21 @@ void RemoveLeftTemporaries(int folder, const std::string& name) {
     }
 }
 
-// An unnamed file in the folder (one that a kill leaves nothing of), else a named one; locked
-// either way. The name is given to an unnamed file by NameTemporary once it is written.
-Fd CreateTemporary(int folder, const std::string& prefix, mode_t mode, std::string& name) {
-    name.clear();
+// An unnamed file in the folder, locked: a kill while it is written leaves nothing of it.
+// Invalid where the file system has no unnamed files.
+Fd CreateUnnamedTemporary(int folder, mode_t mode) {
 #ifdef O_TMPFILE
     Fd unnamed(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
     if (unnamed.valid() && ::flock(unnamed.get(), LOCK_EX) == 0 &&
         ::fchmod(unnamed.get(), mode) == 0)
         return unnamed;
 #endif
+    (void)folder, (void)mode;
+    return Fd();
+}
+
+// A named temporary file, locked at once.
+Fd CreateNamedTemporary(int folder, const std::string& prefix, mode_t mode, std::string& name) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string candidate = RandomTemporaryName(prefix);
         Fd named(::openat(folder, candidate.c_str(),
@@ -346,14 +351,23 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view head, std::
     RemoveLeftTemporaries(folder, target->name);
 
     const std::string prefix = TemporaryPrefix(target->name);
+    const mode_t mode = NewFileMode(folder, target->name);
+    const auto writeContents = [&](int fd) {
+        bool written = WriteAll(fd, head);
+        if (written && keepFrom != NoTail)
+            written = CopyTail(folder, target->name, keepFrom, fd, head.size());
+        return written && ::fsync(fd) == 0;
+    };
+    // The unnamed way first; where it cannot be named once written (no /proc, say), the named.
     std::string temporary;
-    Fd fd = CreateTemporary(folder, prefix, NewFileMode(folder, target->name), temporary);
-    if (!fd.valid()) return false;
-    bool ok = WriteAll(fd.get(), head);
-    if (ok && keepFrom != NoTail)
-        ok = CopyTail(folder, target->name, keepFrom, fd.get(), head.size());
-    ok = ok && ::fsync(fd.get()) == 0;
-    ok = ok && (!temporary.empty() || NameTemporary(fd.get(), folder, prefix, temporary));
+    Fd fd = CreateUnnamedTemporary(folder, mode);
+    bool ok =
+        fd.valid() && writeContents(fd.get()) && NameTemporary(fd.get(), folder, prefix, temporary);
+    if (!ok) {
+        fd = CreateNamedTemporary(folder, prefix, mode, temporary);
+        if (!fd.valid()) return false;
+        ok = writeContents(fd.get());
+    }
     ok = ok && (!beforeRename || beforeRename());
     ok = ok && ::renameat(folder, temporary.c_str(), folder, target->name.c_str()) == 0;
     // Closed only now: the lock marks the temporary file as a live save's until its rename.
