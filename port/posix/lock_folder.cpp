@@ -135,6 +135,10 @@ int OpenUserLockFolder(const std::string& home) {
     return folder;
 }
 
+int OpenSystemRuntimeFolder() {
+    return OpenFolderOfOurs(("/run/user/" + std::to_string(::geteuid())).c_str());
+}
+
 int OpenFallbackFolder() {
     return OpenPrivateFolder("/tmp/velorin-" + std::to_string(::geteuid()));
 }
@@ -201,8 +205,9 @@ int TakeNamedLock(const std::string& home, std::string_view name, std::string_vi
     alreadyExisted = false;
     // Every copy walks the same way, and the way depends on the file system alone, so they
     // all meet at the same file.
-    for (const bool inHome : {true, false}) {
-        const int folder = inHome             ? OpenUserLockFolder(home)
+    for (const int place : {0, 1, 2}) {
+        const int folder = place == 0         ? OpenUserLockFolder(home)
+                           : place == 1       ? OpenSystemRuntimeFolder()
                            : fallback.empty() ? OpenFallbackFolder()
                                               : OpenPrivateFolder(fallback);
         if (folder < 0) continue;

@@ -26,6 +26,10 @@ std::string UserHome();
 // them (then no one else could have made them first or swap them).
 int OpenUserLockFolder(const std::string& home);
 
+// /run/user/<uid>, which the system makes for the user's sessions, when it is ours and closed
+// to others; -1 otherwise. Another user cannot make it first.
+int OpenSystemRuntimeFolder();
+
 // The private folder /tmp/velorin-<uid>: the last resort, for a user whose home cannot hold
 // the lock; -1 when it cannot be used either (another user made it first).
 int OpenFallbackFolder();
@@ -48,10 +52,10 @@ std::string LockFileName(std::string_view name, std::string_view session, std::s
 // following a link, and gives its descriptor when it is a regular file of ours, else -1.
 int OpenLockFile(int folder, std::string_view name, std::string_view session = {});
 
-// Takes the lock of name and session: in the user lock folder of home, else in the fallback
-// folder (the private folder at fallback when given, for tests). Gives the lock file's
-// descriptor, with alreadyExisted when another holder has it, or -1 when no folder could
-// hold it.
+// Takes the lock of name and session: in the user lock folder of home, else in the system's
+// runtime folder of the user, else in the fallback folder (the private folder at fallback when
+// given, for tests). Gives the lock file's descriptor, with alreadyExisted when another holder has
+// it, or -1 when no folder could hold it.
 int TakeNamedLock(const std::string& home, std::string_view name, std::string_view session,
                   bool& alreadyExisted, const std::string& fallback = {});
 

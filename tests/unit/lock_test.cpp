@@ -206,8 +206,9 @@ TEST(ProgramLock, OnePerUserAndDisplaySessionWhateverTheEnvironmentSays) {
     for (const port::LockHandle handle : held) host.closeLock(handle);
     EXPECT_TRUE(FolderEntries(runtime).empty());
     // The lock files in the user's real lock folder go again.
-    for (const std::string& folder : {port::posix::UserHome() + "/.cache/velorin",
-                                      "/tmp/velorin-" + std::to_string(::geteuid())}) {
+    for (const std::string& folder :
+         {port::posix::UserHome() + "/.cache/velorin", "/run/user/" + std::to_string(::geteuid()),
+          "/tmp/velorin-" + std::to_string(::geteuid())}) {
         std::error_code missing;
         for (const auto& entry : std::filesystem::directory_iterator(folder, missing)) {
             if (entry.path().filename().string().starts_with("velorin-" + name))
@@ -231,7 +232,7 @@ struct HomeCase {
     const char* what;
     // Makes the home folder at path, whose lock file for the case is called file.
     void (*make)(const std::string& path, const std::string& file);
-    std::string expected; // where the lock file is: "home" or "fallback" (/tmp)
+    std::string expected; // where the lock file is: "home" or "fallback" (/run/user, /tmp)
     bool needsAnotherUser = false;
 };
 
@@ -327,6 +328,7 @@ const HomeCase homeCases[] = {
 // folder in /tmp does.
 TEST(LockFolder, HomeFolderOnlyWhenSafeElseThePrivateOne) {
     const std::string fallback = "/tmp/velorin-" + std::to_string(::geteuid());
+    const std::string systemRuntime = "/run/user/" + std::to_string(::geteuid());
     int index = 0;
     for (const HomeCase& c : homeCases) {
         SCOPED_TRACE(c.what);
@@ -347,7 +349,8 @@ TEST(LockFolder, HomeFolderOnlyWhenSafeElseThePrivateOne) {
         const std::string inHome = home + "/.cache/velorin/" + file;
         const bool locked = ::lstat(inHome.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
                             info.st_uid == ::geteuid();
-        const bool inFallback = std::filesystem::remove(fallback + "/" + file);
+        const bool inFallback = std::filesystem::remove(fallback + "/" + file) ||
+                                std::filesystem::remove(systemRuntime + "/" + file);
         EXPECT_EQ(locked ? "home" : inFallback ? "fallback" : "nowhere", c.expected);
         EXPECT_FALSE(std::filesystem::exists(home + "-elsewhere")); // no link was followed
     }
