@@ -350,8 +350,7 @@ TEST_P(OkOfBothBuilds, WritesEveryKindAlike) {
                                 {{"XDG_CONFIG_HOME", (folder / "config").string()}});
         pressOk(linux, 5000);
         // Only the value past the room comes back shorter, and is written so.
-        EXPECT_EQ(bytesOf(settingsFile()) == file.bytes,
-                  file.name != "utf16-value-past-the-room");
+        EXPECT_EQ(bytesOf(settingsFile()) == file.bytes, file.name != "utf16-value-past-the-room");
         EXPECT_TRUE(bytesOf(linuxFile) == bytesOf(settingsFile()))
             << ::testing::PrintToString(bytesOf(linuxFile).substr(0, 80)) << " against "
             << ::testing::PrintToString(bytesOf(settingsFile()).substr(0, 80));
