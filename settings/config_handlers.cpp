@@ -37,10 +37,14 @@ std::string YesNo(bool on) {
 
 void Tconfig::FormCreate(vcl::TControl*) {
     auto& platform = port::Current();
-    std::string path = platform.windowsDirectory(settings::WindowsDirectoryRoom);
-    path += platform.directorySeparator();
-    path += settings::FileName;
-    if (!platform.fileExists(path)) {
+    std::string folder = platform.windowsDirectory(settings::WindowsDirectoryRoom);
+    // A folder that fills the room may have been cut, and one that does not fit comes back
+    // empty: either would miss the user's file, and OK would then write the built-in values
+    // over it. The test asks again for the whole folder.
+    if (folder.empty() || folder.size() + 1 >= settings::WindowsDirectoryRoom)
+        folder = platform.windowsDirectory(settings::LongestFolder);
+    const std::string path = folder + platform.directorySeparator() + settings::FileName;
+    if (folder.empty() || !platform.fileExists(path)) {
         Edit1->SetText(vcl::IntToStr(settings::amount));
         Edit2->SetText(vcl::IntToStr(settings::speed));
         if (settings::full == 1) CheckBox1->SetChecked(true);

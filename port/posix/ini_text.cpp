@@ -202,47 +202,94 @@ Line ClassifyLine(std::string_view text, std::size_t begin, std::size_t contentE
     return line;
 }
 
-std::vector<Line> SplitLines(std::string_view text) {
-    std::vector<Line> lines;
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        const std::size_t contentEnd = std::min(text.find_first_of("\r\n", begin), text.size());
-        std::size_t end = contentEnd;
-        if (end < text.size()) {
-            end += text.compare(end, 2, "\r\n") == 0 ? 2 : 1;
-        }
-        lines.push_back(ClassifyLine(text, begin, contentEnd, end));
-        begin = end;
-    }
-    return lines;
+// The line that starts at begin. Lines are taken one at a time, so that a file of many short
+// lines costs no memory beyond its text.
+Line LineAt(std::string_view text, std::size_t begin) {
+    const std::size_t contentEnd = std::min(text.find_first_of("\r\n", begin), text.size());
+    std::size_t end = contentEnd;
+    if (end < text.size()) end += text.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+    return ClassifyLine(text, begin, contentEnd, end);
 }
 
-// Where the first section of that name starts in lines, or lines.size().
-std::size_t FindSection(const std::vector<Line>& lines, std::string_view section) {
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].kind == LineKind::Section && SameName(lines[i].name, section)) return i;
+// The line after the first section line of that name, or nothing.
+std::optional<std::size_t> SectionBody(std::string_view text, std::string_view section) {
+    for (std::size_t at = 0; at < text.size();) {
+        const Line line = LineAt(text, at);
+        if (line.kind == LineKind::Section && SameName(line.name, section)) return line.end;
+        at = line.end;
     }
-    return lines.size();
+    return std::nullopt;
 }
 
 bool IsQuote(char c) {
     return c == '"' || c == '\'';
 }
 
+// Values are cut in the characters of the file's own encoding, as the Windows functions count
+// them: bytes for a file of bytes (UTF-8 or not), UTF-16 units for a UTF-16 file. A cut never
+// falls inside a character: a character that does not fit as a whole is left out.
+std::size_t SequenceLength(unsigned char lead) {
+    if (lead >= 0xF0 && lead < 0xF5) return 4;
+    if (lead >= 0xE0 && lead < 0xF0) return 3;
+    if (lead >= 0xC2 && lead < 0xE0) return 2;
+    return 1;
+}
+
+bool IsContinuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// The length in bytes of the longest start of value that takes at most room characters.
+std::size_t FittingStart(std::string_view value, std::size_t room, Encoding encoding) {
+    if (encoding == Encoding::Bytes) {
+        if (room >= value.size()) return value.size();
+        // Back to the start of a UTF-8 character the cut would split.
+        std::size_t start = room;
+        while (start > 0 && room - start < 3 && IsContinuation(value[start])) --start;
+        const auto lead = static_cast<unsigned char>(value[start]);
+        if (start < room && start + SequenceLength(lead) > room) return start;
+        return room;
+    }
+    // The body of a UTF-16 file is UTF-8 made from it: four bytes are two units, others one.
+    std::size_t at = 0, units = 0;
+    while (at < value.size()) {
+        const std::size_t length =
+            std::min(SequenceLength(static_cast<unsigned char>(value[at])), value.size() - at);
+        const std::size_t weight = length == 4 ? 2 : 1;
+        if (units + weight > room) break;
+        units += weight;
+        at += length;
+    }
+    return at;
+}
+
+std::size_t Characters(std::string_view value, Encoding encoding) {
+    if (encoding == Encoding::Bytes) return value.size();
+    std::size_t at = 0, units = 0;
+    while (at < value.size()) {
+        const std::size_t length =
+            std::min(SequenceLength(static_cast<unsigned char>(value[at])), value.size() - at);
+        units += length == 4 ? 2 : 1;
+        at += length;
+    }
+    return units;
+}
+
 // One pair of matching quotes comes off. The Windows functions take the closing quote off
 // what fitted into the buffer only when the whole value after the opening quote fitted
-// (terminator included), so a quoted value exactly one byte too long loses its last
+// (terminator included), so a quoted value exactly one character too long loses its last
 // character instead.
-std::string CutToBuffer(std::string_view value, std::size_t bufferSize) {
+std::string CutToBuffer(std::string_view value, std::size_t bufferSize, Encoding encoding) {
     if (bufferSize == 0) return {};
     const std::size_t room = bufferSize - 1;
     if (value.size() >= 2 && IsQuote(value.front()) && value.back() == value.front()) {
         const std::string_view inside = value.substr(1, value.size() - 2);
-        if (inside.size() < room) return std::string(inside);
-        if (inside.size() == room) return std::string(inside.substr(0, room - 1));
-        return std::string(inside.substr(0, room));
+        const std::size_t characters = Characters(inside, encoding);
+        if (characters < room) return std::string(inside);
+        const std::size_t kept = characters == room ? room - 1 : room;
+        return std::string(inside.substr(0, FittingStart(inside, kept, encoding)));
     }
-    return std::string(value.substr(0, room));
+    return std::string(value.substr(0, FittingStart(value, room, encoding)));
 }
 
 bool HasLineBreakOrNul(std::string_view text) {
@@ -274,14 +321,15 @@ std::string_view BreakAfterLastLine(std::string_view text, std::string_view line
     return lineBreak;
 }
 
-std::string EditedBody(std::string_view text, std::string_view section, std::string_view key,
-                       std::string_view value) {
-    const std::vector<Line> lines = SplitLines(text);
+// Nothing when more of the file follows text and the edit would need to see it.
+std::optional<std::string> EditedBody(std::string_view text, std::string_view section,
+                                      std::string_view key, std::string_view value, bool more) {
     const std::string_view lineBreak = LineBreakOf(text);
-    const std::size_t sectionLine = FindSection(lines, section);
+    const std::optional<std::size_t> body = SectionBody(text, section);
     std::string result(text);
 
-    if (sectionLine == lines.size()) {
+    if (!body) {
+        if (more) return std::nullopt;
         if (!text.empty()) {
             result.append(BreakAfterLastLine(text, lineBreak)).append(lineBreak);
         }
@@ -290,25 +338,34 @@ std::string EditedBody(std::string_view text, std::string_view section, std::str
         return result;
     }
 
-    std::size_t insertAfter = sectionLine;
-    for (std::size_t i = sectionLine + 1; i < lines.size(); ++i) {
-        const Line& line = lines[i];
-        if (line.kind == LineKind::Section) break;
+    std::size_t insertAt = *body;
+    bool sectionEnds = false;
+    for (std::size_t at = *body; at < text.size();) {
+        const Line line = LineAt(text, at);
+        at = line.end;
+        if (line.kind == LineKind::Section) {
+            sectionEnds = true;
+            break;
+        }
         if (line.kind != LineKind::Key) continue;
         if (SameName(line.name, key)) {
+            // As the Windows functions do, a line that already holds the value stays as it is,
+            // blanks and all.
+            if (line.hasValue && line.value == value) return result;
             std::string replacement(line.name);
             replacement.append("=").append(value);
             result.replace(line.begin, line.contentEnd - line.begin, replacement);
             return result;
         }
-        insertAfter = i;
+        insertAt = line.end;
     }
+    // The key may be further on, in what is not here.
+    if (more && !sectionEnds) return std::nullopt;
 
-    const Line& previous = lines[insertAfter];
     std::string added;
-    if (previous.end == text.size()) added.append(BreakAfterLastLine(text, lineBreak));
+    if (insertAt == text.size()) added.append(BreakAfterLastLine(text, lineBreak));
     added.append(key).append("=").append(value).append(lineBreak);
-    result.insert(previous.end, added);
+    result.insert(insertAt, added);
     return result;
 }
 
@@ -319,29 +376,49 @@ std::optional<std::string> FindValue(std::string_view file, std::string_view sec
     section = UpToNul(Trim(section));
     key = UpToNul(Trim(key));
     const Text text = Decode(file);
-    const std::vector<Line> lines = SplitLines(text.body);
-    for (std::size_t i = FindSection(lines, section) + 1; i < lines.size(); ++i) {
-        if (lines[i].kind == LineKind::Section) break;
-        if (lines[i].kind == LineKind::Key && SameName(lines[i].name, key)) {
-            if (!lines[i].hasValue) return std::nullopt;
-            return CutToBuffer(lines[i].value, bufferSize);
+    const std::string_view body = text.body;
+    const std::optional<std::size_t> start = SectionBody(body, section);
+    if (!start) return std::nullopt;
+    for (std::size_t at = *start; at < body.size();) {
+        const Line line = LineAt(body, at);
+        at = line.end;
+        if (line.kind == LineKind::Section) break;
+        if (line.kind == LineKind::Key && SameName(line.name, key)) {
+            if (!line.hasValue) return std::nullopt;
+            return CutToBuffer(line.value, bufferSize, text.encoding);
         }
     }
     return std::nullopt;
 }
 
 std::optional<std::string> SetValue(std::string_view file, std::string_view section,
-                                    std::string_view key, std::string_view value) {
+                                    std::string_view key, std::string_view value, bool more) {
     section = Trim(section);
     key = Trim(key);
     if (!CanStore(section, key, value)) return std::nullopt;
     const Text text = Decode(file);
     if (text.encoding != Encoding::Bytes) {
-        for (const std::string_view part : {section, key, value}) {
-            if (!Utf16Units(part, false)) return std::nullopt;
-        }
+        // A value may hold the lone surrogates a read of the file gave, so that what was read
+        // can be written back.
+        if (!Utf16Units(section, false) || !Utf16Units(key, false) || !Utf16Units(value, true))
+            return std::nullopt;
     }
-    return Encode(text, EditedBody(text.body, section, key, value));
+    const std::optional<std::string> body = EditedBody(text.body, section, key, value, more);
+    if (!body) return std::nullopt;
+    return Encode(text, *body);
+}
+
+std::size_t WholeLines(std::string_view start) {
+    const Text text = Decode(start);
+    const std::string_view body = text.body;
+    // A CR at the very end may be the first half of a CR LF.
+    std::size_t end = body.find_last_of('\n');
+    const std::size_t cr = body.substr(0, body.size() - (body.ends_with('\r') ? 1 : 0)).rfind('\r');
+    if (end == std::string_view::npos || (cr != std::string_view::npos && cr > end)) end = cr;
+    if (end == std::string_view::npos) return 0;
+    const std::string_view lines = body.substr(0, end + 1);
+    if (text.encoding == Encoding::Bytes) return text.mark.size() + lines.size();
+    return text.mark.size() + 2 * Utf16Units(lines, true)->size();
 }
 
 } // namespace port::ini

@@ -19,6 +19,27 @@ namespace {
 // Room asked of windowsDirectory for a profile path: as much as a path may take.
 constexpr std::size_t PathRoom = 4096;
 
+// How much of a profile file is read: values live in its first lines, and a huge file must
+// cost no more time or memory than this. Even, so that UTF-16 units are never split.
+constexpr std::size_t ReadLimit = 16u << 20;
+
+// The file's first whole lines, and whether more of the file follows them.
+struct FileStart {
+    posix::ReadOutcome outcome = posix::ReadOutcome::Missing;
+    std::string bytes;
+    bool more = false;
+};
+
+FileStart ReadStart(const std::string& path) {
+    posix::FileBytes file = posix::ReadFileStart(path, ReadLimit);
+    FileStart start{file.outcome, std::move(file.bytes), false};
+    if (start.outcome == posix::ReadOutcome::Read && !file.whole) {
+        start.bytes.resize(ini::WholeLines(start.bytes));
+        start.more = true;
+    }
+    return start;
+}
+
 std::string CutToBuffer(std::string_view text, std::size_t bufferSize) {
     if (bufferSize == 0) return {};
     return std::string(text.substr(0, bufferSize - 1));
@@ -54,8 +75,12 @@ bool IsBareName(std::string_view file) {
 
 } // namespace
 
+// As the Windows call: a folder that does not fit into room is no folder at all, since a cut
+// one could name another folder.
 std::string HostPlatform::windowsDirectory(std::size_t room) {
-    return CutToBuffer(ConfigurationFolder(), room);
+    std::string folder = ConfigurationFolder();
+    if (folder.size() >= room) return {};
+    return folder;
 }
 
 bool HostPlatform::fileExists(std::string_view path) {
@@ -72,7 +97,7 @@ std::string HostPlatform::getProfileString(std::string_view section, std::string
         if (folder.empty()) return CutToBuffer(fallback, bufferSize);
         path = folder + "/" + path;
     }
-    const posix::FileBytes contents = posix::ReadWholeFile(path);
+    const FileStart contents = ReadStart(path);
     if (contents.outcome != posix::ReadOutcome::Read) return CutToBuffer(fallback, bufferSize);
     std::optional<std::string> value = ini::FindValue(contents.bytes, section, key, bufferSize);
     return value ? std::move(*value) : CutToBuffer(fallback, bufferSize);
@@ -91,16 +116,19 @@ bool HostPlatform::writeProfileStrings(std::string_view section, const ProfileVa
         if (folder.empty() || !posix::MakeFolders(folder, 0700)) return false;
         path = folder + "/" + path;
     }
-    const posix::FileBytes old = posix::ReadWholeFile(path);
+    const FileStart old = ReadStart(path);
     // A file that is there but cannot be read must not be replaced by one without its contents.
     if (old.outcome == posix::ReadOutcome::Unreadable) return false;
     std::string updated = old.bytes;
     for (const auto& [key, value] : values) {
-        std::optional<std::string> next = ini::SetValue(updated, section, key, value);
+        std::optional<std::string> next = ini::SetValue(updated, section, key, value, old.more);
         if (!next) return false;
         updated = std::move(*next);
     }
-    return posix::ReplaceFileAtomically(path, updated);
+    // Nothing changed: the file stays as it is, as the Windows functions leave it.
+    if (old.outcome == posix::ReadOutcome::Read && updated == old.bytes && !values.empty())
+        return true;
+    return posix::ReplaceFileAtomically(path, updated, old.more ? old.bytes.size() : posix::NoTail);
 }
 
 } // namespace port

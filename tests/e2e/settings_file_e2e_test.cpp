@@ -5,6 +5,7 @@
 #include "tests/e2e/program_process.h"
 #include "tests/x11/x_session.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,5 +118,20 @@ INSTANTIATE_TEST_SUITE_P(Files, LockedSettingsFile,
                          [](const ::testing::TestParamInfo<LockedFileCase>& param) {
                              return std::string(param.param.name);
                          });
+
+// A 2 GB sparse settings file with the settings in its first lines: the saver reads them
+// and shows, and a termination signal still ends it at once.
+TEST(HugeSettingsFile, TheSaverShowsAndEndsOnASignal) {
+    x11test::Probe probe;
+    Sandbox sandbox;
+    sandbox.writeSettings("[data]\namount=77\nspeed=9\nfull=yes\nfps=no\nback=no\n");
+    ASSERT_EQ(::truncate(sandbox.settingsFile().c_str(), off_t{2} << 30), 0);
+    ProgramProcess saver(sandbox, {"/s"});
+    EXPECT_TRUE(x11test::WaitUntil(
+        [&] { return !e2e::ViewableWindowsOf(probe.display(), saver.pid()).empty(); }, Soon))
+        << saver.output();
+    saver.signal(SIGTERM);
+    EXPECT_NE(saver.waitForExit(Soon), std::nullopt);
+}
 
 } // namespace

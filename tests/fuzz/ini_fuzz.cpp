@@ -98,16 +98,33 @@ const Section* FirstSection(const std::vector<Section>& sections, const std::str
 }
 
 // What a 1024-byte buffer gets of a stored value.
+// As many bytes as fit into room, but never the start of a UTF-8 character without its end.
+std::string Start(const std::string& s, std::size_t room) {
+    if (s.size() <= room) return s;
+    std::size_t cut = room;
+    if ((static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) {
+        for (std::size_t back = 1; back <= 3 && back <= cut; ++back) {
+            const auto c = static_cast<unsigned char>(s[cut - back]);
+            if ((c & 0xC0) == 0x80) continue;
+            const std::size_t length = c >= 0xF0 && c < 0xF5   ? 4
+                                       : c >= 0xE0 && c < 0xF0 ? 3
+                                       : c >= 0xC2 && c < 0xE0 ? 2
+                                                               : 1;
+            if (length > back) cut -= back;
+            break;
+        }
+    }
+    return s.substr(0, cut);
+}
+
 std::string AsRead(const std::string& value) {
     const std::size_t room = 1023;
     if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0]) {
-        const std::string rest = value.substr(1); // the closing quote included
-        std::string copied = rest.substr(0, room);
-        // The closing quote comes off only when the whole rest fitted, terminator included.
-        if (rest.size() <= room + 1) copied.pop_back();
-        return copied;
+        const std::string inside = value.substr(1, value.size() - 2);
+        if (inside.size() < room) return inside;
+        return Start(inside, inside.size() == room ? room - 1 : room);
     }
-    return value.substr(0, room);
+    return Start(value, room);
 }
 
 std::optional<std::string> ReferenceValue(const std::vector<Section>& sections,
@@ -168,6 +185,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string storedSection = Trimmed(section), storedKey = Trimmed(key);
     if (!utf16) Check(edited.has_value() == Storable(storedSection, storedKey, value));
     if (!edited) return 0;
+    // The file's start, cut after a line, edits as the whole file does, or refuses the edit.
+    const std::size_t cut = port::ini::WholeLines(file);
+    Check(cut <= file.size());
+    if (cut > 0 && cut < file.size()) {
+        const std::optional<std::string> partial =
+            port::ini::SetValue(file.substr(0, cut), section, key, value, true);
+        if (partial) Check(*partial + file.substr(cut) == *edited);
+    }
     Check(port::ini::FindValue(*edited, storedSection, storedKey, 1024) == AsRead(Trimmed(value)));
     for (std::size_t i = 0; i < names.size(); ++i) {
         const auto& [s, k] = names[i];

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -84,6 +85,18 @@ TEST_F(HackE2E, TerminationSignalsEndItQuietlyWithZeroAndLeaveTheWindowAsItWas) 
         EXPECT_EQ(g.x, 0);
         EXPECT_EQ(g.y, 0);
     }
+}
+
+// A 2 GB sparse velorin.ini with the settings in its first lines: the hack still draws at
+// once, and the daemon's signal still ends it at once, so no huge hack is left behind.
+TEST_F(HackE2E, AHugeSettingsFileNeitherDelaysNorKeepsIt) {
+    sandbox.writeSettings("[data]\namount=77\nspeed=9\nfull=yes\nfps=no\nback=no\n");
+    ASSERT_EQ(::truncate(sandbox.settingsFile().c_str(), off_t{2} << 30), 0);
+    const Window window = hacktest::MakeWindow(probe, 200, 150);
+    HackProcess hack(sandbox, {"-window-id", hacktest::Hex(window)});
+    ASSERT_TRUE(showsStars(window, {0, 0, 200, 150})) << hack.output();
+    hack.signal(SIGTERM);
+    EXPECT_EQ(hack.waitForExit(Soon), 0);
 }
 
 TEST_F(HackE2E, ALostConnectionEndsItQuietlyWithZero) {

@@ -101,6 +101,28 @@ TEST_F(Dialog, AReadOnlyFileIsNotReplaced) {
                                  std::filesystem::perm_options::add);
 }
 
+// A Windows directory longer than the room of the dialog's own existence test: the dialog
+// still finds the file, so OK keeps what it holds instead of writing the built-in values.
+TEST_F(Dialog, AFileInALongFolderIsFoundAndKept) {
+    testing_program::TemporaryFolder folder;
+    std::filesystem::path deep = folder.path();
+    while (deep.string().size() <= 260) deep /= std::string(60, 'd');
+    std::filesystem::create_directories(deep);
+    const std::string before = IniWith("77", "9", "yes");
+    std::ofstream((deep / "velorin.ini").string(), std::ios::binary) << before;
+    ProgramOptions options;
+    options.windowsDirectory = deep.string();
+    OpenWith(options);
+    EXPECT_EQ(config->Edit1->Text(), "77");
+    EXPECT_EQ(config->Edit2->Text(), "9");
+    EXPECT_TRUE(config->CheckBox1->Checked());
+
+    run().click(*config->Button1);
+    EXPECT_TRUE(run().ended());
+    std::ifstream in(deep / "velorin.ini", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+}
+
 #endif
 
 TEST_F(Dialog, CancelEndsWithoutWriting) {

@@ -23,41 +23,49 @@ using testing_host::WriteFile;
 
 namespace {
 
-// Each test keeps its locks in a fresh runtime folder inside a fresh temporary folder, so that
-// anything written outside the runtime folder shows.
+constexpr uid_t Nobody = 65534;
+
+void MakePrivate(const std::string& path) {
+    ::mkdir(path.c_str(), 0700);
+    ::chmod(path.c_str(), 0700);
+}
+
+// Only root can give a file to another user.
+bool GiveAway(const std::string& path) {
+    return ::geteuid() == 0 && ::lchown(path.c_str(), Nobody, Nobody) == 0;
+}
+
+// Each test keeps its locks under a fresh home folder inside a fresh temporary folder, so that
+// anything written outside the lock folder shows.
 class NamedLock : public ::testing::Test {
 protected:
     TemporaryFolder temp_;
-    const std::string runtime_ = temp_ / "run";
-    ScopedEnvironment runtimeHome_{"XDG_RUNTIME_DIR", runtime_.c_str()};
-    HostUnderTest host_;
+    const std::string home_ = temp_ / "home";
+    const std::string locks_ = home_ + "/.cache/velorin";
 
-    void SetUp() override {
-        std::filesystem::create_directory(runtime_);
-        ::chmod(runtime_.c_str(), 0700);
-    }
+    void SetUp() override { MakePrivate(home_); }
 
-    // Takes the lock; gives whether another holder had it, or nothing when there was no handle.
-    std::optional<bool> Take(const std::string& name, port::LockHandle& handle) {
+    // Takes the lock; gives whether another holder had it, or nothing when there was none.
+    std::optional<bool> Take(const std::string& name, int& fd) {
         bool existed = true;
-        handle = host_.createNamedLock(name, existed);
-        if (handle == 0) return std::nullopt;
+        fd = port::posix::TakeNamedLock(home_, name, "", existed);
+        if (fd < 0) return std::nullopt;
         return existed;
     }
 };
 
 TEST_F(NamedLock, SecondTakerSeesTheFirstUntilItCloses) {
-    port::LockHandle first = 0, second = 0, other = 0, again = 0;
+    int first = -1, second = -1, other = -1, again = -1;
     EXPECT_EQ(Take("Velorin", first), false);
     EXPECT_EQ(Take("Velorin", second), true);
     EXPECT_EQ(Take("Other", other), false);
-    host_.closeLock(second);
-    host_.closeLock(first);
+    ::close(second);
+    ::close(first);
     EXPECT_EQ(Take("Velorin", again), false);
-    host_.closeLock(again);
-    host_.closeLock(other);
+    ::close(again);
+    ::close(other);
     // The files stay: removing one could race with another copy taking it.
-    EXPECT_EQ(FolderEntries(runtime_),
+    EXPECT_EQ(FolderEntries(locks_),
               (std::vector<std::string>{"velorin-Other.lock", "velorin-Velorin.lock"}));
 }
 
@@ -68,8 +76,8 @@ TEST_F(NamedLock, LockOfAKilledProcessIsNotStale) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::close(pipeEnds[0]);
-        bool existed = true;
-        const char took = host_.createNamedLock("Velorin", existed) != 0 && !existed ? '1' : '0';
+        int fd = -1;
+        const char took = Take("Velorin", fd) == false ? '1' : '0';
         if (::write(pipeEnds[1], &took, 1) == 1) ::pause();
         ::_exit(1);
     }
@@ -79,36 +87,37 @@ TEST_F(NamedLock, LockOfAKilledProcessIsNotStale) {
     ::close(pipeEnds[0]);
     EXPECT_EQ(took, '1');
 
-    port::LockHandle whileAlive = 0, afterDeath = 0;
+    int whileAlive = -1, afterDeath = -1;
     EXPECT_EQ(Take("Velorin", whileAlive), true);
-    host_.closeLock(whileAlive);
+    ::close(whileAlive);
 
     ::kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(Take("Velorin", afterDeath), false);
-    host_.closeLock(afterDeath);
+    ::close(afterDeath);
 }
 
 TEST_F(NamedLock, NamesStayInsideTheFolder) {
     const std::string names[] = {"a/b", "../escape", "..", ".hidden", "/etc/x", "sp ace%", ""};
-    std::vector<port::LockHandle> handles;
+    std::vector<int> fds;
     for (const std::string& name : names) {
-        port::LockHandle handle = 0;
-        EXPECT_EQ(Take(name, handle), false) << name;
-        handles.push_back(handle);
+        int fd = -1;
+        EXPECT_EQ(Take(name, fd), false) << name;
+        fds.push_back(fd);
     }
-    for (const port::LockHandle handle : handles) host_.closeLock(handle);
+    for (const int fd : fds) ::close(fd);
 
-    EXPECT_EQ(FolderEntries(temp_.path()), std::vector<std::string>{"run"});
-    const std::vector<std::string> files = FolderEntries(runtime_);
+    EXPECT_EQ(FolderEntries(temp_.path()), std::vector<std::string>{"home"});
+    EXPECT_EQ(FolderEntries(home_), std::vector<std::string>{".cache"});
+    const std::vector<std::string> files = FolderEntries(locks_);
     EXPECT_EQ(files.size(), std::size(names)); // every name has a file of its own
     for (const std::string& file : files) {
         EXPECT_TRUE(file.starts_with("velorin-") && file.ends_with(".lock")) << file;
-        EXPECT_TRUE(std::filesystem::is_regular_file(runtime_ + "/" + file)) << file;
+        EXPECT_TRUE(std::filesystem::is_regular_file(locks_ + "/" + file)) << file;
     }
-    EXPECT_TRUE(std::filesystem::exists(runtime_ + "/velorin-%2E%2E%2Fescape.lock"));
+    EXPECT_TRUE(std::filesystem::exists(locks_ + "/velorin-%2E%2E%2Fescape.lock"));
 }
 
 // Names past the file-name limit are shortened with a hash: the guard still holds for them,
@@ -117,115 +126,233 @@ TEST_F(NamedLock, LongNamesStillGuard) {
     std::string accented;
     for (int i = 0; i < 85; ++i) accented += "\xC3\xA9"; // each byte percent-encoded
     const std::string names[] = {std::string(300, 'x'), std::string(299, 'x') + "y", accented};
-    std::vector<port::LockHandle> handles;
+    std::vector<int> fds;
     for (const std::string& name : names) {
-        port::LockHandle first = 0, second = 0;
+        int first = -1, second = -1;
         EXPECT_EQ(Take(name, first), false) << name.size();
         EXPECT_EQ(Take(name, second), true) << name.size();
-        host_.closeLock(second);
-        handles.push_back(first);
+        ::close(second);
+        fds.push_back(first);
     }
-    for (const port::LockHandle handle : handles) host_.closeLock(handle);
-    const std::vector<std::string> files = FolderEntries(runtime_);
+    for (const int fd : fds) ::close(fd);
+    const std::vector<std::string> files = FolderEntries(locks_);
     EXPECT_EQ(files.size(), std::size(names));
     for (const std::string& file : files) EXPECT_LE(file.size(), 255u) << file;
 }
 
-struct RuntimeCase {
+// Another user made the fallback folder first: the lock lives in the home folder, which no
+// one else can make before us, and still guards.
+TEST_F(NamedLock, AFallbackFolderTakenFirstDoesNotMatter) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a folder of another user needs root to make";
+    const std::string squatted = temp_ / "squatted";
+    ::mkdir(squatted.c_str(), 0777);
+    ::chmod(squatted.c_str(), 0777);
+    ASSERT_TRUE(GiveAway(squatted));
+    bool existed = true;
+    const int first = port::posix::TakeNamedLock(home_, "Velorin", "", existed, squatted);
+    EXPECT_GE(first, 0);
+    EXPECT_FALSE(existed);
+    const int second = port::posix::TakeNamedLock(home_, "Velorin", "", existed, squatted);
+    EXPECT_GE(second, 0);
+    EXPECT_TRUE(existed);
+    ::close(second);
+    ::close(first);
+    EXPECT_TRUE(std::filesystem::is_empty(squatted));
+}
+
+// The program's own lock: the same file however the environment names the folders, and one
+// per display session.
+TEST(ProgramLock, OnePerUserAndDisplaySessionWhateverTheEnvironmentSays) {
+    TemporaryFolder temp;
+    const std::string runtime = temp / "run";
+    MakePrivate(runtime);
+    const std::string name = "velorin-test-" + std::to_string(::getpid());
+    ScopedEnvironment noWayland("WAYLAND_DISPLAY", nullptr);
+    ScopedEnvironment display("DISPLAY", ":7");
+    HostUnderTest host;
+    bool existed = true;
+    std::vector<port::LockHandle> held;
+    const auto take = [&] {
+        const port::LockHandle handle = host.createNamedLock(name, existed);
+        EXPECT_NE(handle, 0u);
+        held.push_back(handle);
+        return existed;
+    };
+    {
+        ScopedEnvironment withRuntime("XDG_RUNTIME_DIR", runtime.c_str());
+        EXPECT_FALSE(take());
+    }
+    {
+        ScopedEnvironment withoutRuntime("XDG_RUNTIME_DIR", nullptr);
+        ScopedEnvironment otherHome("HOME", temp.path().c_str());
+        EXPECT_TRUE(take());
+    }
+    const struct {
+        const char* display;
+        bool sameSession;
+    } displays[] = {{":7.0", true}, {"unix:07.1", true}, {":8", false}, {"other:7", false}};
+    for (const auto& d : displays) {
+        ScopedEnvironment otherDisplay("DISPLAY", d.display);
+        EXPECT_EQ(take(), d.sameSession) << d.display;
+    }
+    {
+        ScopedEnvironment wayland("WAYLAND_DISPLAY", "wayland-velorin-test");
+        ScopedEnvironment withRuntime("XDG_RUNTIME_DIR", runtime.c_str());
+        EXPECT_FALSE(take());
+        const std::string absolute = runtime + "/wayland-velorin-test";
+        ScopedEnvironment sameSocket("WAYLAND_DISPLAY", absolute.c_str());
+        EXPECT_TRUE(take());
+    }
+    for (const port::LockHandle handle : held) host.closeLock(handle);
+    EXPECT_TRUE(FolderEntries(runtime).empty());
+    // The lock files in the user's real lock folder go again.
+    for (const std::string& folder :
+         {port::posix::UserHome() + "/.cache/velorin", "/run/user/" + std::to_string(::geteuid()),
+          "/tmp/velorin-" + std::to_string(::geteuid())}) {
+        std::error_code missing;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, missing)) {
+            if (entry.path().filename().string().starts_with("velorin-" + name))
+                std::filesystem::remove(entry.path());
+        }
+    }
+}
+
+TEST(DisplaySession, X11NamesAreNormalised) {
+    const std::pair<const char*, const char*> cases[] = {
+        {":0", ":0"},           {":0.0", ":0"},           {"unix:0.1", ":0"},
+        {":00", ":0"},          {"host:10.0", "host:10"}, {"localhost:10", "localhost:10"},
+        {"[::1]:3", "[::1]:3"}, {"odd", "odd"},           {":x.0", ":x.0"},
+        {":1.", ":1."},
+    };
+    for (const auto& [display, expected] : cases)
+        EXPECT_EQ(port::posix::NormalisedX11Display(display), expected) << display;
+}
+
+struct HomeCase {
     const char* what;
-    // Makes the runtime folder at path, whose lock file for the case is called file.
+    // Makes the home folder at path, whose lock file for the case is called file.
     void (*make)(const std::string& path, const std::string& file);
-    std::string expected; // where the lock file is: "runtime" or "fallback" (/tmp)
+    std::string expected; // where the lock file is: "home" or "fallback" (/run/user, /tmp)
     bool needsAnotherUser = false;
 };
 
-void MakePrivate(const std::string& path) {
-    ::mkdir(path.c_str(), 0700);
-    ::chmod(path.c_str(), 0700);
-}
-
-// Only root can give a file to another user.
-bool GiveAway(const std::string& path) {
-    return ::geteuid() == 0 && ::lchown(path.c_str(), 65534, 65534) == 0;
-}
-
-const RuntimeCase runtimeCases[] = {
-    {"private, ours", [](const std::string& p, const std::string&) { MakePrivate(p); }, "runtime"},
-    {"mode 1777",
+const HomeCase homeCases[] = {
+    {"private, empty", [](const std::string& p, const std::string&) { MakePrivate(p); }, "home"},
+    {"readable by all",
+     [](const std::string& p, const std::string&) {
+         ::mkdir(p.c_str(), 0755);
+         ::mkdir((p + "/.cache").c_str(), 0755);
+         ::chmod(p.c_str(), 0755);
+         ::chmod((p + "/.cache").c_str(), 0755);
+     },
+     "home"},
+    {"cache a link to a private folder of ours",
      [](const std::string& p, const std::string&) {
          MakePrivate(p);
-         ::chmod(p.c_str(), 01777);
+         MakePrivate(p + "-cache");
+         std::filesystem::create_symlink(p + "-cache", p + "/.cache");
      },
-     "fallback"},
-    {"group-writable",
+     "home"},
+    {"home group-writable",
      [](const std::string& p, const std::string&) {
          MakePrivate(p);
          ::chmod(p.c_str(), 0770);
      },
      "fallback"},
-    {"missing", [](const std::string&, const std::string&) {}, "fallback"},
-    {"a file", [](const std::string& p, const std::string&) { WriteFile(p, ""); }, "fallback"},
-    {"a link to a private folder",
+    {"cache writable by all",
      [](const std::string& p, const std::string&) {
-         MakePrivate(p + "-target");
-         std::filesystem::create_symlink(p + "-target", p);
+         MakePrivate(p);
+         MakePrivate(p + "/.cache");
+         ::chmod((p + "/.cache").c_str(), 01777);
      },
      "fallback"},
+    {"lock folder group-writable",
+     [](const std::string& p, const std::string&) {
+         MakePrivate(p);
+         MakePrivate(p + "/.cache");
+         MakePrivate(p + "/.cache/velorin");
+         ::chmod((p + "/.cache/velorin").c_str(), 0770);
+     },
+     "fallback"},
+    {"lock folder a file",
+     [](const std::string& p, const std::string&) {
+         MakePrivate(p);
+         MakePrivate(p + "/.cache");
+         WriteFile(p + "/.cache/velorin", "");
+     },
+     "fallback"},
+    {"missing", [](const std::string&, const std::string&) {}, "fallback"},
     {"someone else's",
      [](const std::string& p, const std::string&) {
          MakePrivate(p);
          GiveAway(p);
      },
      "fallback", true},
+    {"lock folder someone else's",
+     [](const std::string& p, const std::string&) {
+         MakePrivate(p);
+         MakePrivate(p + "/.cache");
+         MakePrivate(p + "/.cache/velorin");
+         GiveAway(p + "/.cache/velorin");
+     },
+     "fallback", true},
     {"lock file is a link",
      [](const std::string& p, const std::string& file) {
          MakePrivate(p);
-         std::filesystem::create_symlink(p + "-elsewhere", p + "/" + file);
+         MakePrivate(p + "/.cache");
+         MakePrivate(p + "/.cache/velorin");
+         std::filesystem::create_symlink(p + "-elsewhere", p + "/.cache/velorin/" + file);
      },
      "fallback"},
     {"lock file is a folder",
      [](const std::string& p, const std::string& file) {
          MakePrivate(p);
-         ::mkdir((p + "/" + file).c_str(), 0700);
+         MakePrivate(p + "/.cache");
+         MakePrivate(p + "/.cache/velorin");
+         ::mkdir((p + "/.cache/velorin/" + file).c_str(), 0700);
      },
      "fallback"},
     {"lock file is someone else's",
      [](const std::string& p, const std::string& file) {
          MakePrivate(p);
-         WriteFile(p + "/" + file, "");
-         GiveAway(p + "/" + file);
+         MakePrivate(p + "/.cache");
+         MakePrivate(p + "/.cache/velorin");
+         WriteFile(p + "/.cache/velorin/" + file, "");
+         GiveAway(p + "/.cache/velorin/" + file);
      },
      "fallback", true},
 };
 
-// The runtime folder serves only when it is ours, only we can write it, and the lock file in
-// it is a regular file of ours; else the private folder in /tmp does.
-TEST(LockFolder, RuntimeFolderOnlyWhenSafeElseThePrivateOne) {
+// The home lock folder serves only when the home, its cache and the lock folder are ours and
+// only we can write them, and the lock file in it is a regular file of ours; else the private
+// folder in /tmp does.
+TEST(LockFolder, HomeFolderOnlyWhenSafeElseThePrivateOne) {
     const std::string fallback = "/tmp/velorin-" + std::to_string(::geteuid());
+    const std::string systemRuntime = "/run/user/" + std::to_string(::geteuid());
     int index = 0;
-    for (const RuntimeCase& c : runtimeCases) {
+    for (const HomeCase& c : homeCases) {
         SCOPED_TRACE(c.what);
         if (c.needsAnotherUser && ::geteuid() != 0) continue;
         TemporaryFolder temp;
-        const std::string runtime = temp / "run";
+        const std::string home = temp / "home";
         const std::string name =
             "test-" + std::to_string(::getpid()) + "-" + std::to_string(index++);
         const std::string file = "velorin-" + name + ".lock";
-        c.make(runtime, file);
-        ScopedEnvironment runtimeHome("XDG_RUNTIME_DIR", runtime.c_str());
-        HostUnderTest host;
+        c.make(home, file);
         bool existed = true;
-        const port::LockHandle handle = host.createNamedLock(name, existed);
-        EXPECT_NE(handle, 0u);
+        const int fd = port::posix::TakeNamedLock(home, name, "", existed);
+        EXPECT_GE(fd, 0);
         EXPECT_FALSE(existed);
-        host.closeLock(handle);
+        ::close(fd);
 
         struct stat info {};
-        const bool inRuntime = ::lstat((runtime + "/" + file).c_str(), &info) == 0 &&
-                               S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
-        const bool inFallback = std::filesystem::remove(fallback + "/" + file);
-        EXPECT_EQ(inRuntime ? "runtime" : inFallback ? "fallback" : "nowhere", c.expected);
-        EXPECT_FALSE(std::filesystem::exists(runtime + "-elsewhere")); // no link was followed
+        const std::string inHome = home + "/.cache/velorin/" + file;
+        const bool locked = ::lstat(inHome.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+                            info.st_uid == ::geteuid();
+        const bool inFallback = std::filesystem::remove(fallback + "/" + file) ||
+                                std::filesystem::remove(systemRuntime + "/" + file);
+        EXPECT_EQ(locked ? "home" : inFallback ? "fallback" : "nowhere", c.expected);
+        EXPECT_FALSE(std::filesystem::exists(home + "-elsewhere")); // no link was followed
     }
 }
 
@@ -267,6 +394,10 @@ TEST(LockFileName, EncodesAndShortensPastTheLimit) {
     }
     // Names that share their start still get names of their own.
     using port::posix::LockFileName;
+    EXPECT_EQ(LockFileName("Velorin", "x11::0 on host", 255),
+              "velorin-Velorin@x11%3A%3A0%20on%20host.lock");
+    EXPECT_NE(LockFileName(x246, "a", 255), LockFileName(x246, "b", 255));
+    EXPECT_NE(LockFileName("a@b", 255), LockFileName("a", "b", 255));
     EXPECT_NE(LockFileName(x246 + "a", 255), LockFileName(x246 + "b", 255));
     EXPECT_NE(LockFileName(x246, 255), LockFileName(x246 + "x", 255));
 }

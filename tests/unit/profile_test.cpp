@@ -5,12 +5,20 @@
 #include "port/posix/file_io.h"
 #include "port/posix/ini_text.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -285,6 +293,99 @@ TEST_F(Profile, SeveralKeysAreOneReplacementAllOrNone) {
     EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"velorin.ini"});
 }
 
+std::string Utf16Le(std::string_view utf8) {
+    std::string out = "\xff\xfe";
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        std::uint32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
+        for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (utf8[i + k] & 0x3F);
+        i += length;
+        auto unit = [&](std::uint32_t u) {
+            out.push_back(static_cast<char>(u & 0xFF));
+            out.push_back(static_cast<char>(u >> 8));
+        };
+        if (c >= 0x10000) {
+            unit(0xD800 + ((c - 0x10000) >> 10));
+            unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            unit(c);
+        }
+    }
+    return out;
+}
+
+std::string Times(std::size_t count, const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) out += text;
+    return out;
+}
+
+// The room of 1024 counts characters of the file's own encoding: bytes in a file of bytes,
+// UTF-16 units in a UTF-16 file. A character that does not fit as a whole is left out.
+TEST(IniFindValue, CutsInTheFilesOwnCharacters) {
+    const std::string euro = "\xe2\x82\xac", e = "\xc3\xa9", smile = "\xf0\x9f\x98\x80";
+    const struct {
+        const char* what;
+        std::string value; // as UTF-8
+        bool utf16;
+        std::string expected;
+    } cases[] = {
+        {"UTF-16, 400 three-byte characters", Times(400, euro), true, Times(400, euro)},
+        {"UTF-16, 1100 characters", Times(1100, e), true, Times(1023, e)},
+        {"UTF-16, a pair that would be split", std::string(1022, 'x') + smile, true,
+         std::string(1022, 'x')},
+        {"UTF-16, a pair that fits", std::string(1021, 'x') + smile, true,
+         std::string(1021, 'x') + smile},
+        {"UTF-16, quoted, one character too long", "\"" + Times(1023, e) + "\"", true,
+         Times(1022, e)},
+        {"UTF-8, a character that would be split", std::string(1022, 'x') + e, false,
+         std::string(1022, 'x')},
+        {"UTF-8, four bytes at the end", std::string(1020, 'x') + smile, false,
+         std::string(1020, 'x')},
+        {"UTF-8, a character that fits", std::string(1021, 'x') + e, false,
+         std::string(1021, 'x') + e},
+        {"bytes, not UTF-8", std::string(1022, 'x') + "\xe9\x32", false,
+         std::string(1022, 'x') + "\xe9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = "[data]\r\nk=" + c.value + "\r\n";
+        EXPECT_EQ(port::ini::FindValue(c.utf16 ? Utf16Le(text) : text, "data", "k", 1024),
+                  c.expected);
+    }
+}
+
+// What the dialog read from a UTF-16 file it can write back, and the file keeps its other
+// lines and its encoding.
+TEST(IniSetValue, AValueReadFromAUtf16FileIsWrittenBackAsItWas) {
+    // A lone surrogate, then one that is paired with nothing at the end.
+    const std::string file = "\xff\xfe[\0d\0a\0t\0a\0]\0\n\0k\0=\0\x00\xd8x\0\n\0"s;
+    const std::optional<std::string> read = port::ini::FindValue(file, "data", "k", 1024);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(port::ini::SetValue(file, "data", "k", *read + "y"),
+              "\xff\xfe[\0d\0a\0t\0a\0]\0\n\0k\0=\0\x00\xd8x\0y\0\n\0"s);
+}
+
+TEST_F(Profile, ALongValueOfAUtf16FileIsWrittenBack) {
+    const std::string value = Times(1100, "\xc3\xa9");
+    PutIni(Utf16Le("[data]\r\namount=" + value + "\r\nspeed=9\t \r\n"));
+    const std::string read = Read("data", "amount");
+    EXPECT_EQ(read, Times(1023, "\xc3\xa9"));
+    EXPECT_TRUE(
+        host_.writeProfileStrings("data", {{"amount", read}, {"speed", "9"}}, "velorin.ini"));
+    EXPECT_EQ(ReadFile(iniPath_), Utf16Le("[data]\r\namount=" + read + "\r\nspeed=9\t \r\n"));
+}
+
+TEST_F(Profile, WritingWhatTheFileHoldsLeavesItUntouched) {
+    const std::string bytes = "[data]\namount=37 \nspeed=1\t\nfull=no\nfps=no  \nback=no\n";
+    PutIni(bytes);
+    const ino_t before = Inode(iniPath_);
+    EXPECT_TRUE(host_.writeProfileStrings("data", fiveKeys, "velorin.ini"));
+    EXPECT_EQ(ReadFile(iniPath_), bytes);
+    EXPECT_EQ(Inode(iniPath_), before);
+}
+
 // Replacing goes through the folder, which is ours: the file's own permission must stop it,
 // as it stops the Windows functions. Root may write any file.
 TEST_F(Profile, AFileWeMayNotWriteIsNotReplaced) {
@@ -302,6 +403,195 @@ TEST_F(Profile, AFileWeMayNotWriteIsNotReplaced) {
         ::chmod(iniPath_.c_str(), 0600);
         EXPECT_EQ(ReadFile(iniPath_), bytes);
     }
+}
+
+// A save follows a symbolic link only where the link, its target and their folders are ours;
+// else it is refused and nothing changes. The same for a settings folder others may write.
+struct PlantedCase {
+    const char* what;
+    bool needsRoot; // giving a file or folder away
+    // Makes the settings folder's velorin.ini (and what it points to) under temp.
+    void (*make)(const std::string& temp, const std::string& folder, const std::string& ini);
+    bool written;
+};
+
+constexpr uid_t Nobody = 65534;
+
+const PlantedCase plantedCases[] = {
+    {"our link to our file", false,
+     [](const std::string& temp, const std::string&, const std::string& ini) {
+         WriteFile(temp + "/real.ini", "[data]\namount=1\n");
+         std::filesystem::create_symlink(temp + "/real.ini", ini);
+     },
+     true},
+    {"another user's link", true,
+     [](const std::string& temp, const std::string&, const std::string& ini) {
+         WriteFile(temp + "/real.ini", "[data]\namount=1\n");
+         std::filesystem::create_symlink(temp + "/real.ini", ini);
+         ASSERT_EQ(::lchown(ini.c_str(), Nobody, Nobody), 0);
+     },
+     false},
+    {"our link to another user's file", true,
+     [](const std::string& temp, const std::string&, const std::string& ini) {
+         WriteFile(temp + "/real.ini", "[data]\namount=1\n");
+         ASSERT_EQ(::chown((temp + "/real.ini").c_str(), Nobody, Nobody), 0);
+         std::filesystem::create_symlink(temp + "/real.ini", ini);
+     },
+     false},
+    {"our link into a folder all may write", false,
+     [](const std::string& temp, const std::string&, const std::string& ini) {
+         std::filesystem::create_directory(temp + "/shared");
+         ::chmod((temp + "/shared").c_str(), 01777);
+         WriteFile(temp + "/shared/real.ini", "[data]\namount=1\n");
+         std::filesystem::create_symlink(temp + "/shared/real.ini", ini);
+     },
+     false},
+    {"our link to nothing", false,
+     [](const std::string& temp, const std::string&, const std::string& ini) {
+         std::filesystem::create_symlink(temp + "/real.ini", ini);
+     },
+     false},
+    {"a settings folder others may write", false,
+     [](const std::string&, const std::string& folder, const std::string& ini) {
+         WriteFile(ini, "[data]\namount=1\n");
+         ::chmod(folder.c_str(), 0777);
+     },
+     false},
+    {"a settings folder of another user", true,
+     [](const std::string&, const std::string& folder, const std::string& ini) {
+         WriteFile(ini, "[data]\namount=1\n");
+         ASSERT_EQ(::chown(folder.c_str(), Nobody, Nobody), 0);
+     },
+     false},
+};
+
+std::map<std::string, std::string> AllFiles(const std::string& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string path = entry.path().string();
+        if (entry.is_symlink())
+            files[path] = "-> " + std::filesystem::read_symlink(entry.path()).string();
+        else if (entry.is_regular_file())
+            files[path] = ReadFile(path);
+    }
+    return files;
+}
+
+TEST_F(Profile, PlantedLinksAndFoldersOthersMayWriteAreRefused) {
+    for (const PlantedCase& c : plantedCases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && ::geteuid() != 0) continue;
+        TemporaryFolder temp;
+        const std::string folder = temp / "velorin", ini = folder + "/velorin.ini";
+        std::filesystem::create_directory(folder);
+        ::chmod(folder.c_str(), 0700);
+        c.make(temp.path(), folder, ini);
+        const auto before = AllFiles(temp.path());
+        ScopedEnvironment configHome("XDG_CONFIG_HOME", temp.path().c_str());
+        EXPECT_EQ(host_.writeProfileString("data", "amount", "37", "velorin.ini"), c.written);
+        if (c.written) {
+            EXPECT_EQ(host_.getProfileString("data", "amount", "", 1024, "velorin.ini"), "37");
+            EXPECT_TRUE(std::filesystem::is_symlink(ini));
+        } else {
+            EXPECT_EQ(AllFiles(temp.path()), before);
+        }
+    }
+}
+
+// A save killed half-way leaves its temporary file; the next save removes it, but never one
+// that a save still running holds, nor a name that is not one of ours.
+TEST_F(Profile, TheNextSaveRemovesWhatAKilledSaveLeft) {
+    PutIni("[data]\namount=1\n");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        port::posix::ReplaceFileAtomically(iniPath_, "[data]\namount=2\n", [] {
+            ::raise(SIGKILL); // between the written temporary file and the rename
+            return false;
+        });
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(FolderEntries(folder_).size(), 2u); // velorin.ini and what the kill left
+
+    WriteFile(folder_ + "/.velorin.ini.keep", "not of the pattern");
+    WriteFile(folder_ + "/.other.ini.Ab12Cd", "another file's");
+    WriteFile(folder_ + "/.velorin.ini.Live01", "a running save's");
+    const int live = ::open((folder_ + "/.velorin.ini.Live01").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(live, LOCK_EX | LOCK_NB), 0);
+
+    EXPECT_TRUE(host_.writeProfileString("data", "amount", "3", "velorin.ini"));
+    ::close(live);
+    EXPECT_EQ(ReadFile(iniPath_), "[data]\namount=3\n");
+    EXPECT_EQ(FolderEntries(folder_),
+              (std::vector<std::string>{".other.ini.Ab12Cd", ".velorin.ini.Live01",
+                                        ".velorin.ini.keep", "velorin.ini"}));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool UnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool UnderAddressSanitizer = true;
+#else
+constexpr bool UnderAddressSanitizer = false;
+#endif
+#else
+constexpr bool UnderAddressSanitizer = false;
+#endif
+
+// A 2 GB sparse file whose settings are in its first lines: read and written within an address
+// space of 512 MB, and its holes stay holes.
+TEST_F(Profile, AHugeSparseFileIsReadAndWrittenInBoundedMemory) {
+    const std::string lines = "[data]\namount=77\nspeed=9\nfull=yes\nfps=no\nback=no\n";
+    PutIni(lines);
+    constexpr off_t Huge = off_t{2} << 30;
+    ASSERT_EQ(::truncate(iniPath_.c_str(), Huge), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The sanitizers reserve address space of their own: there the limit cannot hold.
+        if (!UnderAddressSanitizer) {
+            const rlimit limit{512u << 20, 512u << 20};
+            if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(2);
+        }
+        try {
+            if (Read("data", "amount") != "77" || Read("data", "back") != "no") ::_exit(3);
+            port::ProfileValues values = fiveKeys;
+            values[0].second = "78";
+            if (!host_.writeProfileStrings("data", values, "velorin.ini")) ::_exit(4);
+            if (Read("data", "amount") != "78") ::_exit(5);
+        } catch (...) {
+            ::_exit(6);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    struct stat info {};
+    ASSERT_EQ(::stat(iniPath_.c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, Huge - 1); // "full=yes" became "full=no"
+    EXPECT_LT(info.st_blocks * 512, 1 << 20);
+    std::ifstream in(iniPath_, std::ios::binary);
+    std::string start(lines.size() + 4, '\0');
+    in.read(start.data(), static_cast<std::streamsize>(start.size()));
+    EXPECT_EQ(start,
+              "[data]\namount=78\nspeed=1\nfull=no\nfps=no\nback=no\n" + std::string(5, '\0'));
+}
+
+// Past the part that is read, the key may be anywhere: a write that would need to know is
+// refused, and the file is kept.
+TEST_F(Profile, AHugeFileWithoutTheSectionInItsStartIsNotRewritten) {
+    PutIni(std::string(20 << 20, ';') + "\n[data]\namount=77\n");
+    const ino_t before = Inode(iniPath_);
+    EXPECT_EQ(Read("data", "amount"), "fallback");
+    EXPECT_FALSE(host_.writeProfileString("data", "amount", "1", "velorin.ini"));
+    EXPECT_EQ(Inode(iniPath_), before);
 }
 
 TEST_F(Profile, PathWithASlashIsUsedAsItIs) {
@@ -330,7 +620,8 @@ TEST_F(Profile, BareNamesFollowAnOverriddenWindowsDirectory) {
 
 TEST_F(Profile, WindowsDirectoryComesFromTheEnvironment) {
     EXPECT_EQ(host_.windowsDirectory(4096), folder_);
-    EXPECT_EQ(host_.windowsDirectory(folder_.size()), folder_.substr(0, folder_.size() - 1));
+    EXPECT_EQ(host_.windowsDirectory(folder_.size() + 1), folder_);
+    EXPECT_EQ(host_.windowsDirectory(folder_.size()), ""); // never a cut folder
     EXPECT_EQ(host_.windowsDirectory(0), "");
 
     ScopedEnvironment home("HOME", "/home/someone/");
@@ -386,6 +677,12 @@ const SetCase setCases[] = {
     {"empty value keeps the key", "[data]\nspeed=5\n", "speed", "", "[data]\nspeed=\n"},
     {"odd bytes kept", "\xff\0junk\n[data]\nspeed=1\n\x80\n"s, "speed", "5",
      "\xff\0junk\n[data]\nspeed=5\n\x80\n"s},
+    // As the Windows functions leave it: a line that holds the value already is not touched.
+    {"same value, blanks after it kept", "[data]\nfps=no\t  \n", "fps", "no",
+     "[data]\nfps=no\t  \n"},
+    {"same value, blanks before it kept", "[data]\n Fps =\v no\r\n", "fps", "no",
+     "[data]\n Fps =\v no\r\n"},
+    {"quoted is not the same value", "[data]\nfps=\"no\"\n", "fps", "no", "[data]\nfps=no\n"},
 };
 
 TEST(IniSetValue, EditsOnlyTheKeysLine) {

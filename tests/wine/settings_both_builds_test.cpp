@@ -272,4 +272,94 @@ TEST_F(SettingsOfBothBuilds, ReadEveryAwkwardFileAlike) {
     EXPECT_GT(readAsWritten, 20);
 }
 
+// ---- What OK writes ----
+
+// Files that the dialog reads and writes back unchanged: OK in the saver of each build, on
+// the same bytes, must leave the same bytes. The Windows functions leave a line that already
+// holds its value as it is, and count the room of a UTF-16 file in UTF-16 units.
+std::vector<IniFile> OkCorpus() {
+    std::string e, euro;
+    for (int i = 0; i < 1100; ++i) e += "\xE9"; // one byte a character in the ANSI page
+    for (int i = 0; i < 400; ++i) euro += "\x80";
+    // UTF-16 LE of text in the ANSI page (Windows-1252), with its mark.
+    const auto utf16 = [](const std::string& text) {
+        std::string out = "\xFF\xFE";
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            const unsigned unit = byte == 0x80 ? 0x20AC : byte; // the euro sign
+            out += static_cast<char>(unit & 0xFF);
+            out += static_cast<char>(unit >> 8);
+        }
+        return out;
+    };
+    const std::string tail = "\r\nspeed=9\r\nfull=yes\r\nfps=no\r\nback=yes\r\n";
+    return {
+        {"blanks-after-unchanged-values",
+         "[data]\r\namount=120 \t\r\nspeed=9\t  \r\nfull=yes\r\nfps=no\t \r\nback=yes  \r\n"},
+        {"utf16-value-past-the-room", utf16("[data]\r\namount=" + e + tail)},
+        {"utf16-400-euro-signs", utf16("[data]\r\namount=" + euro + tail)},
+    };
+}
+
+class OkOfBothBuilds : public winetest::SaverUnderWine {
+protected:
+    static constexpr int ClientWidth = 412, ClientHeight = 273;
+
+    // Presses OK in the dialog of process, found by its caption on the suite's display, and
+    // waits for the program's end.
+    void pressOk(e2e::ChildProcess& process, int timeoutMs) {
+        Window dialog = 0;
+        x11test::WaitUntil(
+            [&] {
+                for (Window w : winetest::ViewableWindowsOf(probe.display(), process.pid()))
+                    if (probe.textProperty(w, "_NET_WM_NAME") == "Velorin Config") dialog = w;
+                return dialog != 0 || !process.running();
+            },
+            timeoutMs);
+        ASSERT_NE(dialog, 0u) << process.output();
+        // Wine draws its frame inside the X window on a bare server: a border on every side
+        // and the caption above the client area. The Linux build's X window is the client.
+        const x11test::Geometry g = probe.geometry(dialog);
+        const int border = (g.width - ClientWidth) / 2;
+        const int top = g.height - ClientHeight - border;
+        x11test::Shell("xdotool mousemove " + std::to_string(g.x + border + 356) + " " +
+                       std::to_string(g.y + top + 20) + " click 1");
+        EXPECT_EQ(process.waitForExit(timeoutMs), 0) << process.output();
+    }
+
+    std::string bytesOf(const std::filesystem::path& file) const {
+        std::ifstream in(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+};
+
+TEST_P(OkOfBothBuilds, WritesEveryKindAlike) {
+    std::string pattern = "/tmp/velorin-both-writers-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path folder = pattern;
+    const std::filesystem::path linuxFile = folder / "config" / "velorin" / "velorin.ini";
+    std::filesystem::create_directories(linuxFile.parent_path());
+    for (const IniFile& file : OkCorpus()) {
+        SCOPED_TRACE(file.name);
+        std::ofstream(settingsFile(), std::ios::binary) << file.bytes;
+        const auto windows = start({"/c"});
+        pressOk(*windows, winetest::WineSoon);
+
+        std::ofstream(linuxFile, std::ios::binary) << file.bytes;
+        e2e::ChildProcess linux({VELORIN_PROGRAM, "/c"},
+                                {{"XDG_CONFIG_HOME", (folder / "config").string()}});
+        pressOk(linux, 5000);
+        // Only the value past the room comes back shorter, and is written so.
+        EXPECT_EQ(bytesOf(settingsFile()) == file.bytes, file.name != "utf16-value-past-the-room");
+        EXPECT_TRUE(bytesOf(linuxFile) == bytesOf(settingsFile()))
+            << ::testing::PrintToString(bytesOf(linuxFile).substr(0, 80)) << " against "
+            << ::testing::PrintToString(bytesOf(settingsFile()).substr(0, 80));
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// On the bare server only: the dialog's frame is then Wine's own, the same on every run.
+INSTANTIATE_TEST_SUITE_P(Bare, OkOfBothBuilds, ::testing::Values(false),
+                         winetest::WindowManagerName);
+
 } // namespace
