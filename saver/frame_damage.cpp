@@ -1,14 +1,40 @@
 #include "saver/frame_damage.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+// Orders rects by their left edges, keeping the order of equal ones, in time linear in their
+// number: a radix sort a byte at a time from the lowest, passing over bytes that all share (on
+// a screen of ordinary size only the low two differ).
+void SortByLeft(std::vector<port::Rect>& rects) {
+    static std::vector<port::Rect> scratch; // kept from frame to frame: no allocation per frame
+    scratch.resize(rects.size());
+    const auto key = [](const port::Rect& r) {
+        return static_cast<std::uint32_t>(r.left) ^ 0x80000000u; // signed order as unsigned
+    };
+    for (int shift = 0; shift < 32; shift += 8) {
+        std::size_t count[257] = {};
+        for (const port::Rect& r : rects) ++count[((key(r) >> shift) & 0xFF) + 1];
+        if (std::any_of(count + 1, count + 257,
+                        [&](std::size_t n) { return n == rects.size(); }))
+            continue; // every left shares this byte
+        for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
+        for (const port::Rect& r : rects) scratch[count[(key(r) >> shift) & 0xFF]++] = r;
+        rects.swap(scratch);
+    }
+}
+
+} // namespace
 
 void MergeTouching(std::vector<port::Rect>& rects) {
     const auto none = [](const port::Rect& r) { return r.empty(); };
     std::erase_if(rects, none);
     // A box takes in only boxes whose left edge lies at or right of its own, so its left edge
     // never moves and the order holds for every further pass.
-    std::sort(rects.begin(), rects.end(),
-              [](const port::Rect& a, const port::Rect& b) { return a.left < b.left; });
+    SortByLeft(rects);
     for (bool merged = true; merged;) {
         merged = false;
         for (std::size_t i = 0; i < rects.size(); ++i) {

@@ -30,8 +30,7 @@ TForm::TForm(TComponent* owner, const TFormDescription& description)
         size = Platform().screenSize();
     }
     bounds_ = {position.x, position.y, position.x + size.width, position.y + size.height};
-    surface_.resize(size.width, size.height, Color);
-    canvas_.Reset(&surface_);
+    clientSize_ = size;
     canvas_.SetWindow(this);
     handle_ = Platform().createWindow(
         {KindOf(description.BorderStyle), description.Caption, position, size}, *this);
@@ -66,8 +65,7 @@ void TForm::SetWidth(std::int32_t width) {
     if (width == bounds_.width()) return;
     bounds_.right = bounds_.left + width;
     Platform().setWindowBounds(handle_, bounds_);
-    surface_.resize(bounds_.width(), bounds_.height(), Color);
-    canvas_.Reset(&surface_);
+    clientSize_ = {bounds_.width(), bounds_.height()};
     InvalidateAll();
 }
 
@@ -75,8 +73,7 @@ void TForm::SetHeight(std::int32_t height) {
     if (height == bounds_.height()) return;
     bounds_.bottom = bounds_.top + height;
     Platform().setWindowBounds(handle_, bounds_);
-    surface_.resize(bounds_.width(), bounds_.height(), Color);
-    canvas_.Reset(&surface_);
+    clientSize_ = {bounds_.width(), bounds_.height()};
     InvalidateAll();
 }
 
@@ -110,7 +107,7 @@ void TForm::DoActivate() {
 }
 
 void TForm::Invalidate(const port::Rect& rect) {
-    const port::Rect area = port::Intersect(rect, {0, 0, surface_.width, surface_.height});
+    const port::Rect area = port::Intersect(rect, clientRect());
     if (area.empty()) return;
     invalid_ = port::Union(invalid_, area);
     if (!paintPending_ && visible_) {
@@ -122,30 +119,41 @@ void TForm::Invalidate(const port::Rect& rect) {
     }
 }
 
+namespace {
+// A paint goes to the screen in bands of about this many pixels, so that a window keeps no
+// copy of itself: a dialog is one band, a screen-sized saver window a few dozen.
+constexpr std::int64_t PaintBandPixels = std::int64_t{1} << 18;
+} // namespace
+
 void TForm::paint(const port::Rect& rect) {
-    const port::Rect area = port::Intersect(rect, {0, 0, surface_.width, surface_.height});
+    const port::Rect area = port::Intersect(rect, clientRect());
     if (area.empty()) return;
-    TCanvas canvas;
-    canvas.Attach(&surface_, {}, area);
-    canvas.Brush.Color = Color;
-    canvas.FillRect(area);
-    for (TControl* control : controls_) {
-        if (!control->ShowingOnForm()) continue;
-        const port::Rect bounds = control->BoundsOnForm();
-        const port::Rect clip = port::Intersect(bounds, area);
-        if (clip.empty()) continue;
-        TCanvas controlCanvas;
-        controlCanvas.Attach(&surface_, {bounds.left, bounds.top}, clip);
-        controlCanvas.Font = Font;
-        control->Paint(controlCanvas);
+    const auto bandRows = static_cast<std::int32_t>(
+        std::max<std::int64_t>(1, PaintBandPixels / area.width()));
+    for (std::int32_t top = area.top; top < area.bottom; top += bandRows) {
+        const port::Rect band{area.left, top, area.right, std::min(area.bottom, top + bandRows)};
+        paintBand(band);
+        Platform().present(handle_, band_, band_.bounds(), {band.left, band.top});
     }
-    PresentSurface(area);
     if (OnPainted) OnPainted(area);
 }
 
-void TForm::PresentSurface(const port::Rect& rect) {
-    if (rect.empty()) return;
-    Platform().present(handle_, surface_, rect, {rect.left, rect.top});
+// The form's colour and its controls over band, into band_, whose (0, 0) is band's top-left.
+void TForm::paintBand(const port::Rect& band) {
+    band_.resize(band.width(), band.height(), Color);
+    const port::Point shift{-band.left, -band.top};
+    for (TControl* control : controls_) {
+        if (!control->ShowingOnForm()) continue;
+        const port::Rect bounds = control->BoundsOnForm();
+        const port::Rect clip = port::Intersect(bounds, band);
+        if (clip.empty()) continue;
+        TCanvas controlCanvas;
+        controlCanvas.Attach(&band_, {bounds.left + shift.x, bounds.top + shift.y},
+                             {clip.left + shift.x, clip.top + shift.y, clip.right + shift.x,
+                              clip.bottom + shift.y});
+        controlCanvas.Font = Font;
+        control->Paint(controlCanvas);
+    }
 }
 
 void TForm::PresentImage(const port::Image& image, port::Point at) {
@@ -247,7 +255,7 @@ void TForm::handleMessage(const port::Message& message) {
         switch (message.message) {
         case Paint: // the system lost what the window showed
             invalid_ = {};
-            paint({0, 0, surface_.width, surface_.height});
+            paint(clientRect());
             break;
         case Repaint: {
             paintPending_ = false;

@@ -66,7 +66,7 @@ public:
     void SetLeft(std::int32_t left);
     void SetWidth(std::int32_t width);
     void SetHeight(std::int32_t height);
-    port::Size ClientSize() const { return {surface_.width, surface_.height}; }
+    port::Size ClientSize() const { return clientSize_; }
 
     bool Visible() const { return visible_; }
     void Show();
@@ -74,7 +74,8 @@ public:
     // The main form's close ends the application; any other form is only hidden.
     void Close();
 
-    // The window's own drawing surface: what is drawn on it goes to the screen at once.
+    // The window's own drawing surface: an image drawn on it goes to the screen at once. The
+    // window keeps no copy of itself; its controls are painted again wherever it is exposed.
     TCanvas& Canvas() { return canvas_; }
 
     // Handlers, as the form description names them.
@@ -87,7 +88,7 @@ public:
 
     // Repaints the rectangle of the client area at the next paint message.
     void Invalidate(const port::Rect& rect);
-    void InvalidateAll() { Invalidate({0, 0, surface_.width, surface_.height}); }
+    void InvalidateAll() { Invalidate(clientRect()); }
 
     // Keyboard focus among the form's controls.
     TControl* ActiveControl() const { return activeControl_; }
@@ -97,7 +98,6 @@ public:
     // For the library.
     void RegisterControl(TControl* control);
     void UnregisterControl(TControl* control);
-    void PresentSurface(const port::Rect& rect);
     void PresentImage(const port::Image& image, port::Point at);
     void PresentImageRects(const port::Image& image, port::Point at,
                            std::span<const port::Rect> rects);
@@ -109,13 +109,16 @@ public:
 
 protected:
     void paint(const port::Rect& rect);
+    void paintBand(const port::Rect& band);
+    port::Rect clientRect() const { return {0, 0, clientSize_.width, clientSize_.height}; }
     TControl* controlAt(port::Point point) const;
     bool dialogKey(const port::Message& message);
 
     port::WindowId handle_ = 0;
     TFormDescription description_;
     port::Rect bounds_;
-    port::Image surface_;
+    port::Size clientSize_;
+    port::Image band_; // what paint puts on the screen, a band at a time
     TCanvas canvas_;
     bool visible_ = false;
     bool paintPending_ = false;

@@ -25,7 +25,6 @@ port::Rect TCanvas::toTarget(const port::Rect& rect) const {
 
 void TCanvas::changed(const port::Rect& rect) {
     if (rect.empty()) return;
-    if (window_) window_->PresentSurface(port::Intersect(toTarget(rect), clip_));
     if (OnChange) OnChange(rect);
 }
 

@@ -38,8 +38,9 @@ struct TPen {
 
 class TForm;
 
-// A drawing surface over a pixel buffer: an off-screen image's, a window's (which presents
-// what it draws), or a control's view of its form (offset and clipped).
+// A drawing surface over a pixel buffer: an off-screen image's, a control's view of its form
+// (offset and clipped) while the form paints, or a window's, which holds no pixels and puts
+// the images drawn on it straight onto the screen.
 class TCanvas {
 public:
     TCanvas() = default;

@@ -38,8 +38,14 @@ Win32Platform::~Win32Platform() {
     while (!impl_->windows.empty()) destroyWindow(ToId(impl_->windows.begin()->first));
 }
 
+// Each GetSystemMetrics call costs server requests on some systems and the saver asks every
+// frame, so the size is kept while a window of ours is there to hear of a change
+// (WM_DISPLAYCHANGE, which the window procedure turns into forgetting it).
 Size Win32Platform::screenSize() {
-    return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if (impl_->screen && !impl_->windows.empty()) return *impl_->screen;
+    const Size screen{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if (!impl_->windows.empty()) impl_->screen = screen;
+    return screen;
 }
 
 Point Win32Platform::cursorPos() {

@@ -3,6 +3,7 @@
 #include "port/win32/windows_headers.h"
 
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -27,6 +28,8 @@ struct WindowRecord {
 struct Win32Platform::Impl {
     HINSTANCE instance = nullptr;
     std::unordered_map<HWND, std::unique_ptr<WindowRecord>> windows;
+    // The screen's size as last read, until the system says it changed.
+    std::optional<Size> screen;
 
     // The message peekMessage took last, for dispatchMessage to hand to DispatchMessageA.
     MSG last{};

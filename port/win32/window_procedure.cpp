@@ -148,6 +148,9 @@ LRESULT CALLBACK VelorinWindowProcedure(HWND window, UINT message, WPARAM wParam
         RemovePropA(window, MainWindowProperty);
         SetWindowLongPtrA(window, GWLP_USERDATA, 0);
         return DefWindowProcA(window, message, wParam, lParam);
+    case WM_DISPLAYCHANGE:
+        record->owner->screen.reset();
+        return DefWindowProcA(window, message, wParam, lParam);
     case WM_ERASEBKGND:
         return 1; // the program paints every pixel of the client area itself
     case WM_WINDOWPOSCHANGING:

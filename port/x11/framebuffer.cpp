@@ -27,6 +27,9 @@ constexpr int NativeByteOrder = std::endian::native == std::endian::little ? LSB
 // share one flush, while a shared put makes the next put from its segment wait on the server,
 // so the line is drawn at 64 x 64.
 constexpr std::int64_t SharedMemoryPixels = 64 * 64;
+// A larger area goes in tiles of at most this size, so that the two shared images stay 1 MB
+// each rather than the size of the largest present, which is a whole screen once.
+constexpr Size SharedTile{1024, 256};
 
 // How long a put may take before we stop waiting for its completion and sync instead.
 constexpr auto CompletionPatience = std::chrono::milliseconds(1000);
@@ -81,10 +84,20 @@ void Framebuffer::presentRects(Window window, Size windowSize, const Image& imag
 void Framebuffer::put(Window window, const Image& image, const PresentArea& area) {
     if (area.empty()) return;
     const std::int64_t pixels = std::int64_t{area.source.width()} * area.source.height();
-    // Attaching may fail, which turns shared memory off for good: the plain put goes instead.
-    if (sharedMemory_ && pixels >= SharedMemoryPixels &&
-        presentShared(window, image, area.source, area.at))
+    if (sharedMemory_ && pixels >= SharedMemoryPixels) {
+        const Rect& source = area.source;
+        for (std::int32_t top = source.top; top < source.bottom; top += SharedTile.height) {
+            for (std::int32_t left = source.left; left < source.right; left += SharedTile.width) {
+                const Rect tile{left, top, std::min(source.right, left + SharedTile.width),
+                                std::min(source.bottom, top + SharedTile.height)};
+                const Point at{area.at.x + left - source.left, area.at.y + top - source.top};
+                // Attaching may fail, which turns shared memory off for good: plain puts then.
+                if (!sharedMemory_ || !presentShared(window, image, tile, at))
+                    presentPlain(window, image, tile, at);
+            }
+        }
         return;
+    }
     presentPlain(window, image, area.source, area.at);
 }
 

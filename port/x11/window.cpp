@@ -205,9 +205,11 @@ void X11Platform::setWindowBounds(WindowId window, const Rect& bounds) {
 }
 
 Size X11Platform::clientSize(WindowId window) {
-    if (const OwnWindow* record = impl_->own(window);
-        record && record->kind == WindowKind::Application) {
-        return {};
+    if (const OwnWindow* record = impl_->own(window)) {
+        if (record->kind == WindowKind::Application) return {};
+        // A hack asks every frame; its window's size comes with the ConfigureNotify events we
+        // selected when we took the window, so no round trip is needed to follow it.
+        if (record->hack != HackWindow::Kind::Ordinary) return record->size;
     }
     Window root = None;
     int x = 0;
