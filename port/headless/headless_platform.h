@@ -1,10 +1,10 @@
 #pragma once
 #include "core/timeofday.h"
+#include "port/common/message_queue.h"
 #include "port/host.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <set>
 #include <string>
@@ -160,13 +160,6 @@ public:
     void setLockFails(bool fails) { lockFails_ = fails; }
 
 private:
-    struct Timer {
-        WindowId window = 0;
-        std::uint32_t id = 0;
-        std::uint32_t intervalMs = 0;
-        std::uint64_t nextMs = 0; // virtual time at which it is due
-    };
-
     static Message MessageFor(WindowId window, std::uint32_t message, std::uint32_t key = 0);
     WindowRecord* find(WindowId id);
     const WindowRecord* find(WindowId id) const;
@@ -180,8 +173,6 @@ private:
     void queueMouse(WindowId window, std::uint32_t message);
     void queuePaint(WindowId window);
     WindowId windowAt(Point screen) const;
-    bool messageWaiting() const;
-    Timer* dueTimer();
     void forget(WindowId window);
 
     Options options_;
@@ -196,12 +187,7 @@ private:
     std::map<WindowId, WindowId> applicationMain_;
     std::vector<Message> foreignMessages_;
 
-    std::deque<Message> queue_;
-    std::vector<WindowId> paintPending_;
-    bool quitPending_ = false;
-    int quitExitCode_ = 0;
-    std::size_t messagesBeforeQuit_ = 0; // queued messages the quit has to wait for
-    std::vector<Timer> timers_;          // in the order they were set
+    common::MessageQueue queue_; // counts time by tickCount()
     bool timersAvailable_ = true;
     std::uint64_t nowMs_ = 0;
     std::uint64_t waitCount_ = 0;
