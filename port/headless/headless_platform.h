@@ -57,7 +57,8 @@ public:
 
     // Screen and cursor.
     Size screenSize() override;
-    Point cursorPos() override;
+    void startPointerWatch() override;
+    bool pointerMovedInBothAxes() override;
     int showCursor(bool show) override;
 
     // Windows. They are created hidden; becoming shown (or restored) and being resized while
@@ -69,10 +70,16 @@ public:
     Size clientSize(WindowId window) override;
     std::string windowText(WindowId window) override;
     void setWindowText(WindowId window, std::string_view text) override;
-    bool isIconic(WindowId window) override;
     void bringToTop(WindowId window) override;
-    WindowId findProgramWindow(std::string_view caption) override;
     void setApplicationMainWindow(WindowId application, WindowId main) override;
+    // Done as on Windows, with the calls below: find the title's window and blank its caption
+    // (this copy's own), find it again (the running copy's), then restore it if it is
+    // minimised, else raise it.
+    void handOverToRunningCopy(std::string_view title) override;
+    // The topmost top-level window of this program (any process) whose caption equals caption.
+    WindowId findProgramWindow(std::string_view caption);
+    // An application window answers for the main window it stands for.
+    bool isIconic(WindowId window);
     void present(WindowId window, const Image& image, const Rect& source, Point dest) override;
     void presentRects(WindowId window, const Image& image, std::span<const Rect> rects,
                       Point offset) override;
@@ -111,6 +118,7 @@ public:
     // Screen. The cursor counter starts at 0; the cursor shows while it is 0 or more.
     void setScreenSize(Size size);
     void setCursorPos(Point screen); // moves the cursor without queueing input
+    Point cursorPos() const { return cursor_; }
     int cursorCounter() const { return cursorCounter_; }
 
     // Time moves only through advance and waitMessage.
@@ -179,6 +187,7 @@ private:
 
     Size screen_;
     Point cursor_;
+    Point pointerStart_;
     int cursorCounter_ = 0;
 
     std::map<WindowId, WindowRecord> windows_; // ids grow, so this is creation order

@@ -187,6 +187,17 @@ void HeadlessPlatform::bringToTop(WindowId window) {
     raise(*record);
 }
 
+void HeadlessPlatform::handOverToRunningCopy(std::string_view title) {
+    if (const WindowId own = findProgramWindow(title)) setWindowText(own, "");
+    if (const WindowId running = findProgramWindow(title)) {
+        if (isIconic(running)) {
+            showWindow(running, ShowCommand::Restore);
+        } else {
+            bringToTop(running);
+        }
+    }
+}
+
 WindowId HeadlessPlatform::findProgramWindow(std::string_view caption) {
     const WindowRecord* best = nullptr;
     for (const auto& [id, record] : windows_) {

@@ -68,6 +68,7 @@ struct X11Platform::Impl {
     bool hackWindowGiven = false; // the first borderless window has become the hack's
 
     int cursorCounter = 0;
+    Point pointerStart; // where the pointer watch started, on the root window
     Cursor invisibleCursor = None;
     Window modalWindow = None; // the message box while it is up: others get no input
 
