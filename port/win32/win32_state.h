@@ -30,6 +30,7 @@ struct Win32Platform::Impl {
     std::unordered_map<HWND, std::unique_ptr<WindowRecord>> windows;
     // The screen's size as last read, until the system says it changed.
     std::optional<Size> screen;
+    Point pointerStart; // the cursor position when the pointer watch started
 
     // The message peekMessage took last, for dispatchMessage to hand to DispatchMessageA.
     MSG last{};
