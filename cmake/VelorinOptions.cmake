@@ -27,7 +27,8 @@ target_compile_options(velorin_warnings INTERFACE
 # after any flags of the user's, so none of those can take them away.
 add_library(velorin_exactness INTERFACE)
 target_compile_options(velorin_exactness INTERFACE -fno-fast-math -ffp-contract=off)
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$")
+# (Emscripten names WebAssembly x86 too.)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$" AND NOT EMSCRIPTEN)
     # 32-bit x86: every floating-point operation on the x87 unit, whose precision control the
     # Windows host sets to 64 bits at start (MinGW has no start-up file for -mpc80).
     target_compile_options(velorin_exactness INTERFACE -mfpmath=387)
