@@ -3,6 +3,7 @@
 #   deps.sh build   the compiler, the libraries and the fonts: enough to build and run
 #   deps.sh test    also what the tests use: Xvfb, xdotool, openbox, MinGW and Wine, and clang
 #                   with its sanitizer and fuzzer libraries
+#   deps.sh web     enough to build the web page (scripts/web.sh): CMake, Ninja, emscripten
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config libx11-dev libxext-dev libxfixes-dev libfreetype-dev
@@ -12,8 +13,14 @@ test_packages=(xvfb xdotool openbox x11-utils coreutils util-linux g++-mingw-w64
 test_packages_i386=(wine32:i386)
 # The hack under the real daemon, and the package and its checks.
 test_packages+=(xscreensaver lintian mandoc desktop-file-utils libxml2-utils dpkg-dev file)
+# The web page, and its tests in a headless browser driven through the DevTools protocol.
+web_packages=(emscripten)
+test_packages+=("${web_packages[@]}" chromium python3-websocket)
 
 wanted=("${build_packages[@]}")
+if [ "${1:-build}" = web ]; then
+    wanted=(cmake ninja-build "${web_packages[@]}")
+fi
 if [ "${1:-build}" = test ]; then
     wanted+=("${test_packages[@]}" "${test_packages_i386[@]}")
 fi
