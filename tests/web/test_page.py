@@ -91,8 +91,14 @@ def page_checksum(browser, case, frame):
     width, height = case["screen"]
     if not browser.evaluate("velorin.run(%s, %d, %d)" % (json.dumps(settings), width, height)):
         raise AssertionError("the page's saver did not start for %r" % case)
-    drawn = browser.evaluate("velorin.frames(%d)" % (frame + 1))
-    assert drawn == frame + 1, drawn
+    # The first frame puts the whole screen (the window's paint, then the frame), the next
+    # ones only what they changed.
+    assert browser.evaluate("velorin.frames(1)") == 1
+    assert browser.evaluate("velorin.lastPut()") >= width * height
+    if frame > 0:
+        assert browser.evaluate("velorin.frames(%d)" % frame) == frame
+        put = browser.evaluate("velorin.lastPut()")
+        assert put < width * height // 10, "frame %d put %d pixels" % (frame, put)
     return browser.evaluate("velorin.checksum()")
 
 
@@ -242,6 +248,9 @@ class FullScreenTest(PageTest):
         b.wait_for("velorin.drawn() >= 1")
         b.click("#start")
         b.wait_for("document.fullscreenElement !== null && velorin.state() === 'saver'")
+        # The saver's screen is the whole screen, pixel for pixel.
+        self.assertEqual(b.evaluate("(c => [c.width, c.height])(document.querySelector('canvas'))"),
+                         b.evaluate("[innerWidth, innerHeight]"))
         # The page learns where the pointer is from its first event, as a browser sends one
         # when the page's layout changes under the pointer: that one moves nothing.
         at = b.evaluate("velorin.pointer()")

@@ -31,6 +31,7 @@
   // saver starts, since a page learns where the pointer is only from its events.
   let saverOffset = null;
   let drawn = 0;
+  let lastPut = 0; // pixels the last frame put on the canvas
 
   function parseClock(text) {
     const m = /^(\d\d?):(\d\d):(\d\d)(?:\.(\d{1,3}))?$/.exec(text || '');
@@ -136,9 +137,12 @@
     const image = screenImage();
     const at = module._velorin_changed() >> 2;
     const rects = module.HEAP32;
+    lastPut = 0;
     for (let i = at; i < at + 4 * count; i += 4) {
       const left = rects[i], top = rects[i + 1];
-      context.putImageData(image, 0, 0, left, top, rects[i + 2] - left, rects[i + 3] - top);
+      const width = rects[i + 2] - left, height = rects[i + 3] - top;
+      context.putImageData(image, 0, 0, left, top, width, height);
+      lastPut += width * height;
     }
     ++drawn;
     showCounter();
@@ -299,6 +303,7 @@
     settings: () => ({ ...settings }),
     state: () => (run && run.saver ? 'saver' : 'preview'),
     drawn: () => drawn,
+    lastPut: () => lastPut,
     pointer: () => [client.x, client.y],
     cursorShown: () => getComputedStyle(canvas).cursor !== 'none',
     // A preview run with any settings (none stored), drawing its first frame.
@@ -306,6 +311,7 @@
       begin(width, height, { ...Defaults, ...s }, false),
     frames: (n) => {
       let drawn = 0;
+  let lastPut = 0; // pixels the last frame put on the canvas
       let made = 0;
       while (made < n && frame(elapsedSince(performance.now()))) {
         lastTime = performance.now();
