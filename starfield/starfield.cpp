@@ -74,7 +74,7 @@ template <class Number> Number As(const Real40& value) {
     if constexpr (std::is_same_v<Number, Arithmetic>)
         return value.value();
     else if constexpr (std::is_same_v<Number, Extended>)
-        return Extended::FromLongDouble(value.value());
+        return Extended::FromLongDouble(static_cast<long double>(value));
     else
         return static_cast<long double>(value);
 }
