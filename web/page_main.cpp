@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <string>
 
 namespace {
 
 std::unique_ptr<web::PageSession> session;
+port::Point counterAt;
 
 web::PagePlatform* Desktop() {
     return session ? &session->Platform() : nullptr;
@@ -102,20 +104,21 @@ EMSCRIPTEN_KEEPALIVE int velorin_cursor_shown() {
     return desktop && desktop->cursorCounter() < 0 ? 0 : 1;
 }
 
-// The text drawn last (the counter's number) and where its cell starts.
-EMSCRIPTEN_KEEPALIVE const char* velorin_text() {
-    web::PagePlatform* desktop = Desktop();
-    return desktop ? desktop->lastText().c_str() : "";
+// The frame-rate counter's number as the saver shows it ("" for none), and where its cell
+// starts on the screen; velorin_counter_x and _y tell the place of the last one asked for.
+EMSCRIPTEN_KEEPALIVE const char* velorin_counter() {
+    static std::string text;
+    text.clear();
+    if (session) text = session->Counter(counterAt);
+    return text.c_str();
 }
 
-EMSCRIPTEN_KEEPALIVE int velorin_text_x() {
-    web::PagePlatform* desktop = Desktop();
-    return desktop ? desktop->lastTextAt().x : 0;
+EMSCRIPTEN_KEEPALIVE int velorin_counter_x() {
+    return counterAt.x;
 }
 
-EMSCRIPTEN_KEEPALIVE int velorin_text_y() {
-    web::PagePlatform* desktop = Desktop();
-    return desktop ? desktop->lastTextAt().y : 0;
+EMSCRIPTEN_KEEPALIVE int velorin_counter_y() {
+    return counterAt.y;
 }
 
 } // extern "C"

@@ -72,8 +72,9 @@ port::Size PagePlatform::measureText(const port::Font& font, std::string_view te
     return {static_cast<std::int32_t>(text.size()) * cell, font.height + font.height / 4};
 }
 
-void PagePlatform::drawText(port::Image&, port::Point origin, const port::Font&,
+void PagePlatform::drawText(port::Image& image, port::Point origin, const port::Font&,
                             std::string_view text, port::Colour, bool, port::Colour) {
+    if (&image != notedImage_) return;
     lastText_ = text;
     lastTextAt_ = origin;
 }

@@ -19,8 +19,8 @@ public:
     void presentRects(port::WindowId window, const port::Image& image,
                       std::span<const port::Rect> rects, port::Point offset) override;
 
-    // The page draws the counter's digits in the browser's font: text is only noted here, and
-    // measured as cells of a fixed width.
+    // The page draws the counter's digits in the browser's font: text is only measured here, as
+    // cells of a fixed width, and what is drawn into the image named by noteTextIn noted.
     port::Size measureText(const port::Font& font, std::string_view text) override;
     void drawText(port::Image& image, port::Point origin, const port::Font& font,
                   std::string_view text, port::Colour colour, bool opaque,
@@ -32,7 +32,8 @@ public:
     // lastTaken() lists them again.
     const std::vector<std::int32_t>& takeChanged();
     const std::vector<std::int32_t>& lastTaken() const { return taken_; }
-    // The text drawn last and its cell's top-left corner on the screen.
+    void noteTextIn(const port::Image* image) { notedImage_ = image; }
+    // The text drawn last into that image, and its cell's top-left corner there.
     const std::string& lastText() const { return lastText_; }
     port::Point lastTextAt() const { return lastTextAt_; }
 
@@ -43,6 +44,7 @@ private:
     std::vector<std::uint8_t> canvas_;
     std::vector<std::int32_t> changed_;
     std::vector<std::int32_t> taken_;
+    const port::Image* notedImage_ = nullptr;
     std::string lastText_;
     port::Point lastTextAt_;
 };

@@ -1,6 +1,8 @@
 #include "web/page_session.h"
 
 #include "core/convert.h"
+#include "core/settings.h"
+#include "saver/saver_form.h"
 #include "vcl/application.h"
 
 #include "web/page_files.h"
@@ -42,6 +44,8 @@ PageSession::PageSession(const PageSettings& settings) {
         ended_ = true;
         return;
     }
+    // The full layout's number is drawn into the backdrop, which the frames carry on screen.
+    platform_->noteTextIn(&Form1->Image1->Picture().Image());
     auto render = vcl::Application->OnIdle;
     vcl::Application->OnIdle = [this, render](bool& done) {
         render(done);
@@ -54,6 +58,17 @@ PageSession::~PageSession() {
     session_.reset();
     port::SetCurrent(nullptr);
     platform_.reset();
+}
+
+std::string PageSession::Counter(port::Point& at) {
+    if (ended_ || !Form1) return {};
+    if (settings::full == 1) {
+        at = platform_->lastTextAt(); // the backdrop lies on the screen one to one
+        return platform_->lastText();
+    }
+    const port::Rect label = Form1->Label1->BoundsOnForm();
+    at = {label.left, label.top};
+    return Form1->Label1->Caption();
 }
 
 bool PageSession::NextFrame(std::uint32_t elapsedMs) {

@@ -31,6 +31,9 @@ public:
     // when the program has ended (the saver's ending input, or a start-up error).
     bool NextFrame(std::uint32_t elapsedMs);
     bool Ended() const { return ended_; }
+    // The frame-rate counter's number as the saver shows it now ("" when none), and the
+    // top-left corner of its cell on the screen.
+    std::string Counter(port::Point& at);
     PagePlatform& Platform() { return *platform_; }
 
 private:

@@ -109,7 +109,11 @@ def case(screen, amount, speed, full, back, frame):
 # Both layouts, star counts 0, 35 and 255 (and one beyond the dialog's range, of which the low
 # bits count), speeds negative, zero and large up to the 32-bit edge, the backdrop on and off,
 # screens smaller and larger than the backdrop and one so small that the inset runs backwards.
+# The two at frame 67 are where arithmetic with a wider significand than the extended format's
+# (IEEE binary128, WebAssembly's long double) puts a star elsewhere.
 CASES = [
+    case((1024, 768), 255, 3, True, False, 67),
+    case((1024, 768), 255, -5, True, True, 67),
     case((1024, 768), 0, 1, True, True, 10),
     case((1024, 768), 35, 1, True, False, 30),
     case((1024, 768), 255, 2, True, True, 60),
@@ -238,6 +242,24 @@ class ControlsTest(PageTest):
                 b.click('[data-step="%s"]' % button)
                 self.assertEqual(b.evaluate("+%s.value" % box), after_step)
                 self.assertEqual(b.evaluate("velorin.settings().%s" % box), after_step)
+        self.assertNoErrors()
+
+
+class CounterTest(PageTest):
+    def test_the_page_draws_the_counters_digits_where_the_saver_put_its_number(self):
+        b = self.browser
+        # (layout, where the number goes): into the backdrop at 20, 20 or the label at 8, 8
+        for full, at in ((True, "20px"), (False, "8px")):
+            with self.subTest(full=full):
+                self.open(FIXED)
+                b.evaluate("velorin.run({amount: 35, fps: true, full: %s})" % json.dumps(full))
+                # A second of virtual time is 50 frames; the counter shows the first second's.
+                b.evaluate("velorin.frames(49)")
+                self.assertTrue(b.evaluate("counter.hidden"))
+                b.evaluate("velorin.frames(12)")
+                self.assertEqual(b.evaluate("[counter.hidden, counter.textContent,"
+                                            " counter.style.left, counter.style.top]"),
+                                 [False, "50", at, at])
         self.assertNoErrors()
 
 

@@ -153,15 +153,15 @@
 
   // The counter's digits, in the browser's font, where the saver drew its number.
   function showCounter() {
-    const text = run.settings.fps ? module.UTF8ToString(module._velorin_text()) : '';
+    const text = module.UTF8ToString(module._velorin_counter());
     if (!text) {
       counter.hidden = true;
       return;
     }
     const scale = canvas.clientWidth / run.width;
     counter.className = run.settings.full ? 'full' : 'windowed';
-    counter.style.left = module._velorin_text_x() * scale + 'px';
-    counter.style.top = module._velorin_text_y() * scale + 'px';
+    counter.style.left = module._velorin_counter_x() * scale + 'px';
+    counter.style.top = module._velorin_counter_y() * scale + 'px';
     counter.textContent = text;
     counter.hidden = false;
   }
