@@ -218,6 +218,24 @@ class ControlsTest(PageTest):
                          tool_checksum(case(self.PREVIEW, 45, 11, True, True, 12), 12))
         self.assertNoErrors()
 
+    def test_stored_settings_out_of_range_or_damaged_give_the_built_in_ones(self):
+        b = self.browser
+        self.open(FIXED)
+        # (what the storage holds, what the controls show)
+        table = [
+            ('{"amount": 9999, "speed": -1, "full": 1, "back": true}', [35, 1, False, True, False]),
+            ('{"amount": 12.5, "speed": "7", "fps": true}', [35, 1, False, False, True]),
+            ("{not json", [35, 1, False, False, False]),
+            ('{"amount": 255, "speed": 50}', [255, 50, False, False, False]),
+        ]
+        for stored, shown in table:
+            with self.subTest(stored=stored):
+                b.evaluate("localStorage.setItem('velorin.settings', %s)" % json.dumps(stored))
+                self.open(FIXED)
+                self.assertEqual(self.shown(), shown)
+                self.assertEqual(b.evaluate("velorin.frames(1)"), 1)  # and the saver runs
+        self.assertNoErrors()
+
     def test_steps_keep_the_dialogs_ranges(self):
         b = self.browser
         self.open(FIXED)

@@ -53,7 +53,7 @@
     try {
       stored = JSON.parse(localStorage.getItem(Store) || '{}') || {};
     } catch (error) {
-      stored = {}; // a damaged entry gives the built-in settings, and is written anew
+      stored = {}; // a damaged entry (or no storage) gives the built-in settings
     }
     return {
       amount: whole(stored.amount, Limits.amount, Defaults.amount),
@@ -72,7 +72,11 @@
 
   function changeSettings(next) {
     settings = next;
-    localStorage.setItem(Store, JSON.stringify(settings));
+    try {
+      localStorage.setItem(Store, JSON.stringify(settings));
+    } catch (error) {
+      console.warn('the settings cannot be kept here:', error.message); // storage refused
+    }
     showSettings();
     if (!run || !run.saver) startPreview();
   }
