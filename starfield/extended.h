@@ -68,10 +68,9 @@ private:
     std::uint16_t signAndExponent_ = 0;
 };
 
-// The arithmetic on normal numbers, where the star field's values always are: inline, so that
-// a star's step pays no calls. Zeros, denormals, infinities and NaNs go to extended.cpp.
-// A star's step is a few dozen of these: the compilers that can be told to are told to inline
-// them whole.
+// The arithmetic on normal numbers, where the star field's values always are: inline, and
+// inlined whole where the compiler can be told to, so that a star's few dozen operations pay no
+// calls. Zeros, denormals, infinities and NaNs go to extended.cpp.
 #if defined(__GNUC__)
 #define VELORIN_EXTENDED_INLINE [[gnu::always_inline]] inline
 #else
@@ -97,8 +96,8 @@ constexpr Wide MultiplyByHalves(u64 a, u64 b) {
     return {hh + (lh >> 32) + (hl >> 32) + (middle >> 32), (middle << 32) | (ll & Low32)};
 }
 
-// One instruction where the compiler has a 128-bit type (x86-64, arm64); the halves elsewhere
-// (wasm32, i686).
+// One instruction where the compiler has a 128-bit type (x86-64, arm64); the halves where it
+// has none (32-bit x86 among them).
 inline Wide Multiply(u64 a, u64 b) {
 #if defined(__SIZEOF_INT128__)
     __extension__ using U128 = unsigned __int128;
