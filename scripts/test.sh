@@ -31,6 +31,10 @@ cmake --build build/soft -j "$jobs" --target velorin_unit_tests velorin_headless
     velorin_tools_tests velorin_hack_unit_tests velorin_hack_headless_tests
 ctest --test-dir build/soft -j "$jobs" --output-on-failure -L '^(unit|headless)$'
 
+# The arm64 cross build under qemu-user: its unit and headless suites, and frames byte for byte
+# the x86 build's.
+bash scripts/arm64.sh
+
 # A packager's plain builds, Release with each compiler and no tests, held to no warnings here.
 for compiler in g++ clang++; do
     command -v "$compiler" >/dev/null || continue

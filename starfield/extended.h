@@ -68,8 +68,15 @@ private:
     std::uint16_t signAndExponent_ = 0;
 };
 
-// The arithmetic on normal numbers, where the star field's values always are: inline, so that
-// a star's step pays no calls. Zeros, denormals, infinities and NaNs go to extended.cpp.
+// The arithmetic on normal numbers, where the star field's values always are: inline, and
+// inlined whole where the compiler can be told to, so that a star's few dozen operations pay no
+// calls. Zeros, denormals, infinities and NaNs go to extended.cpp.
+#if defined(__GNUC__)
+#define VELORIN_EXTENDED_INLINE [[gnu::always_inline]] inline
+#else
+#define VELORIN_EXTENDED_INLINE inline
+#endif
+
 namespace extended {
 
 using u64 = std::uint64_t;
@@ -89,8 +96,8 @@ constexpr Wide MultiplyByHalves(u64 a, u64 b) {
     return {hh + (lh >> 32) + (hl >> 32) + (middle >> 32), (middle << 32) | (ll & Low32)};
 }
 
-// One instruction where the compiler has a 128-bit type (x86-64, arm64); the halves elsewhere
-// (wasm32, i686).
+// One instruction where the compiler has a 128-bit type (x86-64, arm64); the halves where it
+// has none (32-bit x86 among them).
 inline Wide Multiply(u64 a, u64 b) {
 #if defined(__SIZEOF_INT128__)
     __extension__ using U128 = unsigned __int128;
@@ -159,7 +166,7 @@ Extended RoundTiny(bool negative, int exponent, u64 hi, u64 lo);
 // The exact value hi.lo * 2^(exponent - Bias - 63), hi's top bit set and the lowest bit of lo
 // standing for anything non-zero below it, rounded to the format: to nearest, ties to even;
 // below the normal range onto the denormals' grid; above it to infinity.
-inline Extended Round(bool negative, int exponent, u64 hi, u64 lo) {
+VELORIN_EXTENDED_INLINE Extended Round(bool negative, int exponent, u64 hi, u64 lo) {
     if (exponent <= 0) return RoundTiny(negative, exponent, hi, lo);
     if (lo > Half || (lo == Half && (hi & 1) != 0)) {
         if (++hi == 0) {
@@ -173,7 +180,7 @@ inline Extended Round(bool negative, int exponent, u64 hi, u64 lo) {
 }
 
 // Two finite non-zero values.
-inline Extended AddNormal(Parts x, Parts y) {
+VELORIN_EXTENDED_INLINE Extended AddNormal(Parts x, Parts y) {
     if (x.exponent < y.exponent || (x.exponent == y.exponent && x.significand < y.significand)) {
         const Parts t = x;
         x = y;
@@ -226,7 +233,7 @@ inline Extended AddNormal(Parts x, Parts y) {
     return Round(x.negative, exponent, hi, lo);
 }
 
-inline Extended MultiplyNormal(Parts x, Parts y) {
+VELORIN_EXTENDED_INLINE Extended MultiplyNormal(Parts x, Parts y) {
     const bool negative = x.negative != y.negative;
     Wide product = Multiply(x.significand, y.significand);
     int exponent = x.exponent + y.exponent - Extended::Bias + 1;
@@ -238,7 +245,7 @@ inline Extended MultiplyNormal(Parts x, Parts y) {
     return Round(negative, exponent, product.hi, product.lo);
 }
 
-inline Extended DivideNormal(Parts x, Parts y) {
+VELORIN_EXTENDED_INLINE Extended DivideNormal(Parts x, Parts y) {
     const bool negative = x.negative != y.negative;
     // The dividend placed so that the quotient has exactly 64 bits, its top one set.
     u64 hi, lo;
@@ -267,7 +274,7 @@ Extended DivideSpecial(Extended a, Extended b);
 
 } // namespace extended
 
-inline Extended operator+(Extended a, Extended b) {
+VELORIN_EXTENDED_INLINE Extended operator+(Extended a, Extended b) {
     using namespace extended;
     if (IsNormal(b)) {
         if (IsNormal(a)) return AddNormal(SplitNormal(a), SplitNormal(b));
@@ -276,7 +283,7 @@ inline Extended operator+(Extended a, Extended b) {
     return AddSpecial(a, b, false);
 }
 
-inline Extended operator-(Extended a, Extended b) {
+VELORIN_EXTENDED_INLINE Extended operator-(Extended a, Extended b) {
     using namespace extended;
     if (IsNormal(a) && IsNormal(b)) {
         Parts y = SplitNormal(b);
@@ -287,7 +294,7 @@ inline Extended operator-(Extended a, Extended b) {
     return AddSpecial(a, b, true);
 }
 
-inline Extended operator*(Extended a, Extended b) {
+VELORIN_EXTENDED_INLINE Extended operator*(Extended a, Extended b) {
     using namespace extended;
     if (IsNormal(a) && IsNormal(b)) return MultiplyNormal(SplitNormal(a), SplitNormal(b));
     // A zero times a number: a zero with the signs' product (the star field's eye offsets).
@@ -297,7 +304,7 @@ inline Extended operator*(Extended a, Extended b) {
     return MultiplySpecial(a, b);
 }
 
-inline Extended operator/(Extended a, Extended b) {
+VELORIN_EXTENDED_INLINE Extended operator/(Extended a, Extended b) {
     using namespace extended;
     if (IsNormal(a) && IsNormal(b)) return DivideNormal(SplitNormal(a), SplitNormal(b));
     return DivideSpecial(a, b);

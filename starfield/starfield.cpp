@@ -122,23 +122,22 @@ Turn CurrentTurn() {
 template <class Number> Dot StepStarOf(std::uint8_t i, const TurnOf<Number>& t) {
     Star& star = StarTable[i];
     const Number x(star.x), y(star.y), z(star.z);
-    const Number cosXZ = t.cosXZ, sinXZ = t.sinXZ, cosXY = t.cosXY, sinXY = t.sinXY,
-                 cosYZ = t.cosYZ, sinYZ = t.sinYZ;
 
-    const Number x1 = Real40Of<Number>(cosXZ * x - sinXZ * z);
-    const Number z1 = Real40Of<Number>(sinXZ * x + cosXZ * z);
-    const Number x2 = Real40Of<Number>(cosXY * x1 + sinXY * y);
-    const Number y1 = Real40Of<Number>(cosXY * y - sinXY * x1);
-    const Number z2 = Real40Of<Number>(cosYZ * z1 - sinYZ * y1);
-    const Number y2 = Real40Of<Number>(sinYZ * z1 + cosYZ * y1);
+    const Real40Of<Number> x1 = t.cosXZ * x - t.sinXZ * z;
+    const Real40Of<Number> z1 = t.sinXZ * x + t.cosXZ * z;
+    const Real40Of<Number> x2 = t.cosXY * x1 + t.sinXY * y;
+    const Real40Of<Number> y1 = t.cosXY * y - t.sinXY * x1;
+    const Real40Of<Number> z2 = t.cosYZ * z1 - t.sinYZ * y1;
+    const Real40Of<Number> y2 = t.sinYZ * z1 + t.cosYZ * y1;
 
     const Number distance = As<Number>(ViewDistance);
     if (!(z2 == distance)) {
-        const Number depth = z2 - distance;
-        ScreenX[i] = Low16(Truncate32((As<Number>(EyeOffsetX) * z2 - distance * x2) / depth));
-        ScreenY[i] = Low16(Truncate32((As<Number>(EyeOffsetY) * z2 - distance * y2) / depth));
+        ScreenX[i] =
+            Low16(Truncate32((As<Number>(EyeOffsetX) * z2 - distance * x2) / (z2 - distance)));
+        ScreenY[i] =
+            Low16(Truncate32((As<Number>(EyeOffsetY) * z2 - distance * y2) / (z2 - distance)));
     }
-    const std::uint32_t colour = z2 >= Number(0) ? White : Grey;
+    const std::uint32_t colour = z2.value() >= Number(0) ? White : Grey;
 
     std::int32_t nextZ = static_cast<std::int32_t>(static_cast<std::uint32_t>(star.z) +
                                                    static_cast<std::uint32_t>(settings::speed));
