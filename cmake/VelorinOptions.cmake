@@ -1,20 +1,20 @@
 # Compiler settings for our own code. Third-party code (GoogleTest) gets none of them.
 
-# The star field's arithmetic runs in the x87 extended format (a 64-bit significand): long
-# double must be that format, or the frames come out different. Stop here, saying why, rather
-# than deep inside a compile.
+# The star field's arithmetic runs in the x87 extended format (a 64-bit significand). Where long
+# double is that format the hardware does it, unless VELORIN_SOFT_EXTENDED asks for the software
+# type with the same bits; everywhere else the software type it is.
 include(CheckCXXSourceCompiles)
 check_cxx_source_compiles([[
     #include <limits>
     static_assert(std::numeric_limits<long double>::digits == 64);
     int main() { return 0; }
 ]] VELORIN_HAVE_X87_LONG_DOUBLE)
-if(NOT VELORIN_HAVE_X87_LONG_DOUBLE)
-    message(FATAL_ERROR
-        "Velorin's star field needs long double to be the x87 80-bit extended format, as it is "
-        "with GCC and Clang on x86 and x86-64 (Linux, and MinGW for 32-bit Windows). This "
-        "compiler's long double is another format (${CMAKE_CXX_COMPILER_ID} for "
-        "${CMAKE_SYSTEM_PROCESSOR}).")
+option(VELORIN_SOFT_EXTENDED "The star field's extended arithmetic in software, not on the x87 unit"
+    OFF)
+if(NOT VELORIN_HAVE_X87_LONG_DOUBLE AND NOT VELORIN_SOFT_EXTENDED)
+    message(STATUS "long double is not the x87 extended format here: the star field's "
+        "arithmetic runs in software")
+    set(VELORIN_SOFT_EXTENDED ON CACHE BOOL "" FORCE)
 endif()
 
 # Warnings: ours to keep clean, a packager's to turn down. They become errors only where asked
@@ -27,7 +27,8 @@ target_compile_options(velorin_warnings INTERFACE
 # after any flags of the user's, so none of those can take them away.
 add_library(velorin_exactness INTERFACE)
 target_compile_options(velorin_exactness INTERFACE -fno-fast-math -ffp-contract=off)
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$")
+# (Emscripten names WebAssembly x86 too.)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$" AND NOT EMSCRIPTEN)
     # 32-bit x86: every floating-point operation on the x87 unit, whose precision control the
     # Windows host sets to 64 bits at start (MinGW has no start-up file for -mpc80).
     target_compile_options(velorin_exactness INTERFACE -mfpmath=387)

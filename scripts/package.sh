@@ -39,6 +39,37 @@ if grep -q '^E: ' "$build/lintian.txt"; then
 fi
 echo "package.sh: $deb is fine"
 
+# The arm64 package, cross-built as the one above with arm64's build flags: the same files, and
+# lintian as clean.
+if command -v aarch64-linux-gnu-g++ >/dev/null; then
+    arm64_build=build/package-arm64
+    arm64_flags() { CC=aarch64-linux-gnu-gcc dpkg-architecture -aarm64 -c dpkg-buildflags --get "$1"; }
+    CXXFLAGS="$(arm64_flags CXXFLAGS) $(arm64_flags CPPFLAGS)"
+    LDFLAGS="$(arm64_flags LDFLAGS)"
+    cmake -S . -B "$arm64_build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+        -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF \
+        -DCPACK_DEBIAN_PACKAGE_ARCHITECTURE=arm64 >/dev/null
+    cmake --build "$arm64_build" -j "$jobs"
+    (cd "$arm64_build" && cpack -G DEB >/dev/null)
+    arm64_deb="$arm64_build/velorin_${version}_arm64.deb"
+    [ -f "$arm64_deb" ] || { echo "package.sh: no $arm64_deb" >&2; exit 1; }
+    files() { dpkg-deb -c "$1" | awk '{ print $6 }'; }
+    if ! diff <(files "$deb") <(files "$arm64_deb") >&2; then
+        echo "package.sh: $arm64_deb holds other files than $deb" >&2
+        exit 1
+    fi
+    dpkg-deb -f "$arm64_deb" Architecture | grep -qx arm64 ||
+        { echo "package.sh: $arm64_deb is not for arm64" >&2; exit 1; }
+    dpkg-deb -f "$arm64_deb" Depends | grep -q libx11 ||
+        { echo "package.sh: no Depends on libx11 in $arm64_deb" >&2; exit 1; }
+    lintian --allow-root --tag-display-limit 0 --info "$arm64_deb" | tee "$arm64_build/lintian.txt"
+    if grep -q '^E: ' "$arm64_build/lintian.txt"; then
+        echo "package.sh: lintian found errors in $arm64_deb" >&2
+        exit 1
+    fi
+    echo "package.sh: $arm64_deb is fine"
+fi
+
 # The Windows build's zip, when that build is there (scripts/test.sh makes it first).
 if [ -f build/win32/CMakeCache.txt ]; then
     (cd build/win32 && cpack -G ZIP >/dev/null)

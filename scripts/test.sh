@@ -23,6 +23,18 @@ if [ "$windows" = yes ]; then
     ctest --preset win32
 fi
 
+# The star field's arithmetic in software, as on processors without the x87 format: the engine's
+# tests, the golden frames and the frame tests, the same as with the hardware.
+cmake -S . -B build/soft -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELORIN_SOFT_EXTENDED=ON \
+    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+cmake --build build/soft -j "$jobs" --target velorin_unit_tests velorin_headless_tests \
+    velorin_tools_tests velorin_hack_unit_tests velorin_hack_headless_tests
+ctest --test-dir build/soft -j "$jobs" --output-on-failure -L '^(unit|headless)$'
+
+# The arm64 cross build under qemu-user: its unit and headless suites, and frames byte for byte
+# the x86 build's.
+bash scripts/arm64.sh
+
 # A packager's plain builds, Release with each compiler and no tests, held to no warnings here.
 for compiler in g++ clang++; do
     command -v "$compiler" >/dev/null || continue

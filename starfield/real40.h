@@ -1,18 +1,38 @@
 #pragma once
+#include "starfield/extended.h"
+
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
+
+// The star field's working values keep a 40-bit significand while every operation between
+// them runs with the 64-bit significand of the x87 extended format. Where long double is that
+// format (x86 with GCC or Clang: the Linux and the 32-bit Windows build) the hardware does the
+// arithmetic; elsewhere, or when VELORIN_SOFT_EXTENDED is set, Extended does it in software,
+// with the same bits.
+#if defined(__LDBL_MANT_DIG__) && defined(__LDBL_MAX_EXP__)
+#if __LDBL_MANT_DIG__ == 64 && __LDBL_MAX_EXP__ == 16384
+#define VELORIN_LONG_DOUBLE_IS_EXTENDED 1
+#endif
+#endif
 
 namespace starfield {
 
-// The star field's working values keep a 40-bit significand while every operation between
-// them runs with the 64-bit significand of the x87 extended format. long double is that
-// format on x86 with GCC (both the Linux and the 32-bit Windows build), so rounding a long
-// double's significand to its top 40 bits, to nearest and ties to even, gives the stored value.
-// The rounding leans on the extended format's 64-bit precision as the arithmetic does (the
-// Windows build sets the FPU to it).
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "the star field needs the x87 extended format for long double");
+#if defined(VELORIN_LONG_DOUBLE_IS_EXTENDED)
+static_assert(std::numeric_limits<long double>::digits == 64);
+#endif
+
+#if defined(VELORIN_LONG_DOUBLE_IS_EXTENDED) && !defined(VELORIN_SOFT_EXTENDED)
+using Arithmetic = long double;
+#else
+using Arithmetic = Extended;
+#endif
+
+#if defined(VELORIN_LONG_DOUBLE_IS_EXTENDED)
+// Rounding a long double's significand to its top 40 bits, to nearest and ties to even, gives
+// the stored value. The rounding leans on the extended format's 64-bit precision as the
+// arithmetic does (the Windows build sets the FPU to it).
 
 // The rounding done on the bits themselves: for any value, and the reference the faster one
 // below is held against.
@@ -75,15 +95,27 @@ inline long double RoundTo40Bits(long double value) {
     return sum - c;
 }
 
-// A stored working value: rounded to 40 bits as it is stored, read back as extended.
-class Real40 {
+#endif
+
+// A stored working value: rounded to 40 bits as it is stored, read back as extended. Number is
+// long double (the hardware) or Extended; the engine's own is Real40. Either way it is made
+// from a long double and read back as one, exactly.
+template <class Number> class Real40Of {
+    static constexpr bool Software = !std::is_same_v<Number, long double>;
+
 public:
-    constexpr Real40() = default;
-    Real40(long double value) : value_(RoundTo40Bits(value)) {}
-    operator long double() const { return value_; }
+    constexpr Real40Of() = default;
+    Real40Of(Number value) : value_(RoundTo40Bits(value)) {}
+    Real40Of(long double value) requires Software
+        : value_(RoundTo40Bits(Number::FromLongDouble(value))) {}
+    operator Number() const { return value_; }
+    explicit operator long double() const requires Software { return value_.ToLongDouble(); }
+    Number value() const { return value_; }
 
 private:
-    long double value_ = 0.0L;
+    Number value_{};
 };
+
+using Real40 = Real40Of<Arithmetic>;
 
 } // namespace starfield

@@ -2,6 +2,8 @@
 
 #include "core/random.h"
 
+#include <type_traits>
+
 namespace starfield {
 
 Star StarTable[StarCount];
@@ -10,11 +12,18 @@ std::int16_t ScreenY[StarCount];
 std::uint8_t AngleXZ = 0;
 std::uint8_t AngleXY = 0;
 std::uint8_t AngleYZ = 0;
-Real40 ViewDistance = 400.0L;
-const Real40 EyeOffsetX = 0.0L;
-const Real40 EyeOffsetY = 0.0L;
+Real40 ViewDistance = Arithmetic(400);
+const Real40 EyeOffsetX = Arithmetic(0);
+const Real40 EyeOffsetY = Arithmetic(0);
 std::int32_t CentreX = 0;
 std::int32_t CentreY = 0;
+
+namespace {
+// 0.01 in the extended format, as the lookups scale the table by it: the nearest value, whose
+// significand 0xA3D70A3D70A3D70A.3D... rounds down.
+template <class Number> const Number Hundredth = 0.01L;
+template <> const Extended Hundredth<Extended> = Extended::FromBits(0xA3D70A3D70A3D70Au, 0x3FF8);
+} // namespace
 
 // 100 sin(2 pi i / 255) rounded: the period is 255 entries, so entry 255 repeats entry 0.
 const std::int32_t SineTable[256] = {
@@ -57,26 +66,32 @@ void AdvanceAngles() {
     ++AngleYZ;
 }
 
-Real40 SinLookup(std::uint8_t angle) {
-    return SineTable[angle] * 0.01L;
+namespace {
+
+// The engine's stored values in another arithmetic: the same number, exactly (both hold the
+// extended format's values).
+template <class Number> Number As(const Real40& value) {
+    if constexpr (std::is_same_v<Number, Arithmetic>)
+        return value.value();
+    else if constexpr (std::is_same_v<Number, Extended>)
+        return Extended::FromLongDouble(static_cast<long double>(value));
+    else
+        return static_cast<long double>(value);
+}
+
+template <class Number> Real40Of<Number> SinOf(std::uint8_t angle) {
+    return Number(SineTable[angle]) * Hundredth<Number>;
 }
 
 // The sum runs from 192 to 447 without 8-bit wrap and is reduced by the table's period, 255,
 // so entry 255 is never read and CosLookup(255) equals CosLookup(0).
-Real40 CosLookup(std::uint8_t angle) {
-    return SineTable[(angle + 192) % 255] * 0.01L;
+template <class Number> Real40Of<Number> CosOf(std::uint8_t angle) {
+    return Number(SineTable[(angle + 192) % 255]) * Hundredth<Number>;
 }
-
-Turn CurrentTurn() {
-    return {SinLookup(AngleXZ), CosLookup(AngleXZ), SinLookup(AngleXY),
-            CosLookup(AngleXY), SinLookup(AngleYZ), CosLookup(AngleYZ)};
-}
-
-namespace {
 
 // Truncation toward zero to 32 bits; a value beyond the range gives the x87's integer
 // indefinite, whose low 16 bits are 0.
-std::int32_t Truncate32(long double value) {
+[[maybe_unused]] std::int32_t Truncate32(long double value) {
     if (!(value > -2147483649.0L && value < 2147483648.0L)) return INT32_MIN;
     return static_cast<std::int32_t>(value);
 }
@@ -87,23 +102,42 @@ std::int16_t Low16(std::int32_t value) {
 
 } // namespace
 
-Dot StepStar(std::uint8_t i, const Turn& t) {
+Real40 SinLookup(std::uint8_t angle) {
+    return SinOf<Arithmetic>(angle);
+}
+
+Real40 CosLookup(std::uint8_t angle) {
+    return CosOf<Arithmetic>(angle);
+}
+
+template <class Number> TurnOf<Number> CurrentTurnOf() {
+    return {SinOf<Number>(AngleXZ), CosOf<Number>(AngleXZ), SinOf<Number>(AngleXY),
+            CosOf<Number>(AngleXY), SinOf<Number>(AngleYZ), CosOf<Number>(AngleYZ)};
+}
+
+Turn CurrentTurn() {
+    return CurrentTurnOf<Arithmetic>();
+}
+
+template <class Number> Dot StepStarOf(std::uint8_t i, const TurnOf<Number>& t) {
     Star& star = StarTable[i];
-    const long double x = star.x, y = star.y, z = star.z;
+    const Number x(star.x), y(star.y), z(star.z);
 
-    const Real40 x1 = t.cosXZ * x - t.sinXZ * z;
-    const Real40 z1 = t.sinXZ * x + t.cosXZ * z;
-    const Real40 x2 = t.cosXY * x1 + t.sinXY * y;
-    const Real40 y1 = t.cosXY * y - t.sinXY * x1;
-    const Real40 z2 = t.cosYZ * z1 - t.sinYZ * y1;
-    const Real40 y2 = t.sinYZ * z1 + t.cosYZ * y1;
+    const Real40Of<Number> x1 = t.cosXZ * x - t.sinXZ * z;
+    const Real40Of<Number> z1 = t.sinXZ * x + t.cosXZ * z;
+    const Real40Of<Number> x2 = t.cosXY * x1 + t.sinXY * y;
+    const Real40Of<Number> y1 = t.cosXY * y - t.sinXY * x1;
+    const Real40Of<Number> z2 = t.cosYZ * z1 - t.sinYZ * y1;
+    const Real40Of<Number> y2 = t.sinYZ * z1 + t.cosYZ * y1;
 
-    const long double distance = ViewDistance;
-    if (static_cast<long double>(z2) != distance) {
-        ScreenX[i] = Low16(Truncate32((EyeOffsetX * z2 - distance * x2) / (z2 - distance)));
-        ScreenY[i] = Low16(Truncate32((EyeOffsetY * z2 - distance * y2) / (z2 - distance)));
+    const Number distance = As<Number>(ViewDistance);
+    if (!(z2 == distance)) {
+        ScreenX[i] =
+            Low16(Truncate32((As<Number>(EyeOffsetX) * z2 - distance * x2) / (z2 - distance)));
+        ScreenY[i] =
+            Low16(Truncate32((As<Number>(EyeOffsetY) * z2 - distance * y2) / (z2 - distance)));
     }
-    const std::uint32_t colour = static_cast<long double>(z2) >= 0.0L ? White : Grey;
+    const std::uint32_t colour = z2.value() >= Number(0) ? White : Grey;
 
     std::int32_t nextZ = static_cast<std::int32_t>(static_cast<std::uint32_t>(star.z) +
                                                    static_cast<std::uint32_t>(settings::speed));
@@ -112,5 +146,16 @@ Dot StepStar(std::uint8_t i, const Turn& t) {
 
     return {CentreX + ScreenX[i], CentreY + ScreenY[i], colour};
 }
+
+Dot StepStar(std::uint8_t i, const Turn& turn) {
+    return StepStarOf<Arithmetic>(i, turn);
+}
+
+template TurnOf<Extended> CurrentTurnOf<Extended>();
+template Dot StepStarOf<Extended>(std::uint8_t, const TurnOf<Extended>&);
+#if defined(VELORIN_LONG_DOUBLE_IS_EXTENDED)
+template TurnOf<long double> CurrentTurnOf<long double>();
+template Dot StepStarOf<long double>(std::uint8_t, const TurnOf<long double>&);
+#endif
 
 } // namespace starfield

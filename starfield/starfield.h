@@ -1,6 +1,6 @@
 #pragma once
-#include "core/timeofday.h"
 #include "core/settings.h"
+#include "core/timeofday.h"
 #include "starfield/real40.h"
 
 #include <cstdint>
@@ -48,9 +48,10 @@ struct Dot {
 };
 
 // The lookups depend only on the angles, so a frame takes them once.
-struct Turn {
-    Real40 sinXZ, cosXZ, sinXY, cosXY, sinYZ, cosYZ;
+template <class Number> struct TurnOf {
+    Real40Of<Number> sinXZ, cosXZ, sinXY, cosXY, sinYZ, cosYZ;
 };
+using Turn = TurnOf<Arithmetic>;
 Turn CurrentTurn();
 
 // Turns, projects and advances star i; returns where and in which colour its dot goes.
@@ -61,18 +62,35 @@ inline std::uint8_t LastDrawnStar() {
     return static_cast<std::uint8_t>(settings::amount / 2);
 }
 
+// The same step on the same state with the arithmetic of Number, long double (the hardware,
+// only where it is the extended format) or Extended: the engine runs one of them, and a test
+// holds the two against each other.
+template <class Number> TurnOf<Number> CurrentTurnOf();
+template <class Number> Dot StepStarOf(std::uint8_t i, const TurnOf<Number>& turn);
+
+extern template TurnOf<Extended> CurrentTurnOf<Extended>();
+extern template Dot StepStarOf<Extended>(std::uint8_t, const TurnOf<Extended>&);
+#if defined(VELORIN_LONG_DOUBLE_IS_EXTENDED)
+extern template TurnOf<long double> CurrentTurnOf<long double>();
+extern template Dot StepStarOf<long double>(std::uint8_t, const TurnOf<long double>&);
+#endif
+
 // setPixel(column, row, colour) must draw nothing for a point outside its image.
-template <class SetPixel> void DrawStars(SetPixel&& setPixel) {
-    const Turn turn = CurrentTurn();
+template <class Number, class SetPixel> void DrawStarsOf(SetPixel&& setPixel) {
+    const TurnOf<Number> turn = CurrentTurnOf<Number>();
     const std::uint8_t last = LastDrawnStar();
     for (std::uint8_t i = 0;; ++i) {
-        const Dot dot = StepStar(i, turn);
+        const Dot dot = StepStarOf<Number>(i, turn);
         setPixel(dot.px, dot.py, dot.colour);
         setPixel(dot.px + 1, dot.py, dot.colour);
         setPixel(dot.px + 1, dot.py + 1, dot.colour);
         setPixel(dot.px, dot.py + 1, dot.colour);
         if (i == last) break;
     }
+}
+
+template <class SetPixel> void DrawStars(SetPixel&& setPixel) {
+    DrawStarsOf<Arithmetic>(setPixel);
 }
 
 } // namespace starfield

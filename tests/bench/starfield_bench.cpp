@@ -3,8 +3,10 @@
 
 #include <benchmark/benchmark.h>
 
-// DrawStars into a full-screen frame, as the saver calls it: ns per star is the figure.
-static void BM_DrawStars(benchmark::State& state) {
+// DrawStars into a full-screen frame, as the saver calls it: ns per star is the figure. With
+// the engine's own arithmetic, and with the software extended type (what processors without
+// the x87 format run).
+template <class Number> static void DrawStarsWith(benchmark::State& state) {
     settings::amount = static_cast<std::int32_t>(state.range(0) * 2 - 1);
     settings::speed = 1;
     starfield::ViewDistance = 300.0L;
@@ -13,7 +15,7 @@ static void BM_DrawStars(benchmark::State& state) {
     starfield::InitStars({12, 0, 0, 0});
     port::Image frame(1024, 768);
     for (auto _ : state) {
-        starfield::DrawStars([&](std::int32_t x, std::int32_t y, std::uint32_t colour) {
+        starfield::DrawStarsOf<Number>([&](std::int32_t x, std::int32_t y, std::uint32_t colour) {
             if (frame.contains(x, y)) frame.row(y)[x] = colour;
         });
         starfield::AdvanceAngles();
@@ -21,6 +23,14 @@ static void BM_DrawStars(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+static void BM_DrawStars(benchmark::State& state) {
+    DrawStarsWith<starfield::Arithmetic>(state);
+}
 BENCHMARK(BM_DrawStars)->Arg(128)->Arg(256);
+
+static void BM_DrawStarsSoftware(benchmark::State& state) {
+    DrawStarsWith<starfield::Extended>(state);
+}
+BENCHMARK(BM_DrawStarsSoftware)->Arg(128)->Arg(256);
 
 BENCHMARK_MAIN();

@@ -52,6 +52,10 @@ TEST(FrameOptions, BadOptionsAndValuesAreNamed) {
     EXPECT_EQ(options->clock.milliseconds, 999);
 }
 
+#ifndef VELORIN_FRAMES_EMULATOR
+#define VELORIN_FRAMES_EMULATOR ""
+#endif
+
 class FramesTool : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -64,11 +68,12 @@ protected:
     }
     void TearDown() override { fs::remove_all(folder); }
 
-    // Runs the tool; returns its exit code, with what it wrote to standard error in errors.
+    // Runs the tool (through the emulator in a cross build); returns its exit code, with what it
+    // wrote to standard error in errors.
     int run(const std::string& args) {
-        const std::string command = std::string("\"") + VELORIN_FRAMES + "\" " + args + " >\"" +
-                                    (folder / "out.txt").string() + "\" 2>\"" +
-                                    (folder / "err.txt").string() + "\"";
+        const std::string command = std::string(VELORIN_FRAMES_EMULATOR) + "\"" + VELORIN_FRAMES +
+                                    "\" " + args + " >\"" + (folder / "out.txt").string() +
+                                    "\" 2>\"" + (folder / "err.txt").string() + "\"";
         const int status = std::system(command.c_str());
         std::ifstream in(folder / "err.txt");
         std::stringstream text;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <random>
 
+#if defined(VELORIN_LONG_DOUBLE_IS_EXTENDED)
 namespace {
 
 long double FromBits(std::uint64_t significand, std::uint16_t signAndExponent) {
@@ -78,3 +79,4 @@ TEST(Real40, TheAdditionRoundsExactlyAsTheBitsDo) {
 }
 
 } // namespace
+#endif

@@ -60,9 +60,8 @@ TEST_F(StarfieldTest, LookupsUseThePeriodOf255) {
     EXPECT_EQ(static_cast<long double>(CosLookup(0)), -1.0L);
     EXPECT_EQ(static_cast<long double>(SinLookup(255)), 0.0L);
     EXPECT_EQ(static_cast<long double>(SinLookup(64)), 1.0L);
-    // 0.02 is stored with a 40-bit significand, not as the extended product.
-    EXPECT_EQ(static_cast<long double>(SinLookup(1)), RoundTo40Bits(2 * 0.01L));
-    EXPECT_NE(static_cast<long double>(SinLookup(1)), 2 * 0.01L);
+    // 0.02 is stored with a 40-bit significand, not as the extended product 0xA.3D70A3D70A3D70Ap-9.
+    EXPECT_EQ(static_cast<long double>(SinLookup(1)), 0xA.3D70A3D71p-9L);
 }
 
 TEST(Real40Test, RoundsToNearestWithTiesToEven) {
@@ -81,7 +80,8 @@ TEST(Real40Test, RoundsToNearestWithTiesToEven) {
         {0.0L, 0.0L},
         {150.0L, 150.0L},
     };
-    for (const auto& c : cases) EXPECT_EQ(RoundTo40Bits(c.in), c.out) << (double)c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(static_cast<long double>(Real40(c.in)), c.out) << (double)c.in;
 }
 
 TEST_F(StarfieldTest, PlacedAndDrawnStarCounts) {
