@@ -18,6 +18,8 @@ else()
     set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     set(CPACK_DEBIAN_PACKAGE_SUGGESTS xscreensaver)
+    # The faces the program looks for first; without them it draws with the one it carries.
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, fonts-dejavu-core")
     # CPack adds the summary line and indents these; "." stands for an empty line.
     set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Stars, white in front of the screen plane and grey behind it, turn slowly
 about three axes while they fly towards the viewer, over a black sky that
