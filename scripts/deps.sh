@@ -3,6 +3,7 @@
 #   deps.sh build   the compiler, the libraries and the fonts: enough to build and run
 #   deps.sh test    also what the tests use: Xvfb, xdotool, openbox, MinGW and Wine, and clang
 #                   with its sanitizer and fuzzer libraries
+#   deps.sh package also what scripts/package.sh uses to make the Debian package and check it
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config libx11-dev libxext-dev libxfixes-dev libfreetype-dev
@@ -16,6 +17,11 @@ test_packages+=(xscreensaver lintian mandoc desktop-file-utils libxml2-utils dpk
 wanted=("${build_packages[@]}")
 if [ "${1:-build}" = test ]; then
     wanted+=("${test_packages[@]}" "${test_packages_i386[@]}")
+fi
+# dpkg-buildflags and dpkg-shlibdeps, file for CPack, lintian, the desktop entries' validator.
+package_packages=(dpkg-dev file lintian desktop-file-utils)
+if [ "${1:-build}" = package ] || [ "${1:-build}" = test ]; then
+    wanted+=("${package_packages[@]}")
 fi
 
 missing=()

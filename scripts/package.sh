@@ -4,6 +4,8 @@
 # Windows build's zip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# As the other commands do: what is missing is installed first.
+bash scripts/deps.sh package
 jobs=${JOBS:-$(nproc)}
 build=build/package
 export CXXFLAGS LDFLAGS
