@@ -32,7 +32,7 @@ TEST(InstalledTree, EverythingWherePackagersAndDesktopsLookAndEveryCheckPasses) 
           "/usr/share/xscreensaver/config/velorin.xml", "/usr/share/man/man6/velorin.6.gz",
           "/usr/share/man/man1/velorin-frames.1.gz", "/usr/share/applications/velorin.desktop",
           "/usr/share/applications/velorin-settings.desktop",
-          "/usr/share/icons/hicolor/128x128/apps/velorin.png", "/usr/share/doc/velorin/README.md",
+          "/usr/share/icons/hicolor/128x128/apps/velorin.png", "/usr/share/doc/velorin/README.md.gz",
           "/usr/share/doc/velorin/LICENSE", "/usr/share/doc/velorin/copyright",
           "/usr/share/doc/velorin/changelog.gz"}) {
         EXPECT_TRUE(fs::is_regular_file(tree / path)) << path;
