@@ -41,7 +41,8 @@ contents=$(dpkg-deb -c "$deb")
 for wanted in ./usr/bin/velorin ./usr/bin/velorin-frames ./usr/libexec/xscreensaver/velorin \
     ./usr/share/xscreensaver/config/velorin.xml ./usr/share/man/man6/velorin.6.gz \
     ./usr/share/applications/velorin-settings.desktop ./usr/share/applications/velorin.desktop \
-    ./usr/share/icons/hicolor/128x128/apps/velorin.png ./usr/share/doc/velorin/copyright \
+    ./usr/share/icons/hicolor/16x16/apps/velorin.png ./usr/share/icons/hicolor/256x256/apps/velorin.png \
+    ./usr/share/icons/hicolor/scalable/apps/velorin.svg ./usr/share/doc/velorin/copyright \
     ./usr/share/doc/velorin/changelog.gz ./usr/share/doc/velorin/README.md.gz; do
     grep -q " $wanted\$" <<<"$contents" || { echo "package.sh: $deb lacks $wanted" >&2; exit 1; }
 done
