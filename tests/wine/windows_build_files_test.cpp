@@ -85,6 +85,14 @@ protected:
     const std::filesystem::path saver = winetest::Win32BuildFile("app/velorin.scr");
 };
 
+// Explorer and the screen saver settings show the program's picture: an icon group, id 1, the
+// one the window class loads.
+TEST_F(ScrFile, CarriesTheIcon) {
+    const std::string resources =
+        ToolOutput("i686-w64-mingw32-windres -O rc -i '" + saver.string() + "'");
+    EXPECT_NE(resources.find("1 14 /* RT_GROUP_ICON */"), std::string::npos);
+}
+
 TEST_F(ScrFile, IsAGuiProgram) {
     EXPECT_NE(Headers(saver).find("(Windows GUI)"), std::string::npos);
 }
