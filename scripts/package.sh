@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package as a packager would (prefix /usr, Debian's build flags) in
-# build/package/, and checks it: its contents and lintian, which must report no error; and the
-# Windows build's zip.
+# build/package/, and checks it: its contents, its bytes against a second build, and lintian,
+# which must report no error and no warning; and the Windows build's zip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # As the other commands do: what is missing is installed first.
@@ -67,8 +67,8 @@ echo "package.sh: a second build made the same $(basename "$deb")"
 
 # lintian refuses to run as root unless told it may.
 lintian --allow-root --tag-display-limit 0 --info "$deb" | tee "$build/lintian.txt"
-if grep -q '^E: ' "$build/lintian.txt"; then
-    echo "package.sh: lintian found errors in $deb" >&2
+if grep -q '^[EW]: ' "$build/lintian.txt"; then
+    echo "package.sh: lintian found errors or warnings in $deb" >&2
     exit 1
 fi
 echo "package.sh: $deb is fine"
