@@ -1,15 +1,17 @@
 #include "app/program.h"
 
-#include "saver/single_instance.h"
 #include "core/random.h"
+#include "core/settings.h"
 #include "saver/saver_form.h"
+#include "saver/single_instance.h"
 #include "settings/config_form.h"
 #include "settings/contact_form.h"
-#include "core/settings.h"
 #include "starfield/starfield.h"
 #include "vcl/application.h"
 
+#include <cstdio>
 #include <exception>
+#include <string_view>
 
 namespace app {
 
@@ -50,16 +52,40 @@ bool ProgramSession::Ended() const {
     return vcl::Application->Terminated();
 }
 
-int RunProgram(port::Platform& platform) {
-    int exitCode = 0;
-    ProgramSession session(platform);
+namespace {
+
+// The last-resort report, on standard error when even the report fails (no memory left for
+// its window) or there is no application to show it.
+void ReportFatal(const std::exception& error) {
     try {
-        if (session.Start()) session.Run();
-    } catch (const std::exception& error) {
-        vcl::Application->ShowFatal(error);
-        exitCode = 1;
+        if (vcl::Application) {
+            vcl::Application->ShowFatal(error);
+            return;
+        }
+    } catch (const std::exception&) {
     }
-    return exitCode;
+    const std::string_view text = error.what();
+    const char* name = text.starts_with("velorin: ") ? "" : "velorin: ";
+    std::fprintf(stderr, "%s%s\n", name, error.what());
+}
+
+} // namespace
+
+int RunProgram(port::Platform& platform) {
+    try {
+        ProgramSession session(platform);
+        try {
+            if (session.Start()) session.Run();
+            return 0;
+        } catch (const std::exception& error) {
+            ReportFatal(error);
+            return 1;
+        }
+    } catch (const std::exception& error) {
+        // The session could not be set up (or taken down): nothing of it is left to report with.
+        ReportFatal(error);
+        return 1;
+    }
 }
 
 void ResetProcessState() {

@@ -1,8 +1,9 @@
 # Packages: a Debian package of the Linux build (cpack -G DEB), a zip of the Windows build
 # (cpack -G ZIP).
+include(${CMAKE_CURRENT_LIST_DIR}/packager.cmake)
 set(CPACK_PACKAGE_NAME velorin)
 set(CPACK_PACKAGE_VENDOR "The Velorin authors")
-set(CPACK_PACKAGE_CONTACT "Velorin maintainers <velorin@example.org>")
+set(CPACK_PACKAGE_CONTACT "${VELORIN_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "star field screen saver")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
@@ -16,8 +17,12 @@ else()
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
     set(CPACK_DEBIAN_PACKAGE_SECTION x11)
     set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+    set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VELORIN_MAINTAINER}")
+    set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VELORIN_HOMEPAGE}")
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     set(CPACK_DEBIAN_PACKAGE_SUGGESTS xscreensaver)
+    # The faces the program looks for first; without them it draws with the one it carries.
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, fonts-dejavu-core")
     # CPack adds the summary line and indents these; "." stands for an empty line.
     set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Stars, white in front of the screen plane and grey behind it, turn slowly
 about three axes while they fly towards the viewer, over a black sky that

@@ -26,27 +26,37 @@ TForm1::TForm1(vcl::TComponent* owner) : vcl::TForm(owner, SaverWindowDescriptio
 }
 
 void TForm1::FormCreate(vcl::TControl*) {
+    try {
+        StartMode();
+    } catch (const std::exception& error) {
+        // A mode that failed to start (bad settings, no memory for the frame) leaves a window
+        // that nothing would dismiss, no choice for the user: the report, then the program ends,
+        // its cursor given back.
+        vcl::Application->OnMessage = nullptr;
+        vcl::Application->OnIdle = nullptr;
+        FrameImage.reset();
+        if (cursorHidden_) port::Current().showCursor(true);
+        cursorHidden_ = false;
+        vcl::Application->ShowException(error);
+        vcl::Application->Terminate();
+    }
+}
+
+void TForm1::StartMode() {
     auto& platform = port::Current();
     const std::string mode = platform.firstArgument();
     if (mode == "/s") {
         FrameImage = std::make_unique<vcl::TBitmap>();
         Label1->SetCaption("");
         settings::ClearDefaults();
-        try {
-            settings::LoadSettings();
-        } catch (const vcl::EConvertError& error) {
-            // Nothing of the saver is set up yet: a window that cannot be dismissed is no
-            // choice, so the saver ends after the report, its cursor never hidden.
-            vcl::Application->ShowException(error);
-            vcl::Application->Terminate();
-            return;
-        }
+        settings::LoadSettings();
         const FrameGeometry g = FrameGeometryFor(settings::full == 1, platform.screenSize());
         PrepareFrame(*FrameImage, g); // sized and black, the projection set for the layout
         frames_.DrawBackdrop();
 
         platform.startPointerWatch();
         platform.showCursor(false);
+        cursorHidden_ = true;
 
         vcl::Application->OnMessage = [this](port::Message& m, bool& h) { WatchInput(m, h); };
         vcl::Application->OnIdle = [this](bool& done) { RenderFrame(done); };

@@ -21,13 +21,15 @@ public:
     app::TJustOne32* JustOne321 = nullptr;
 
     void FormCreate(vcl::TControl* sender);
+    void StartMode(); // the creation handler's work, which it guards
     void FormActivate(vcl::TControl* sender);
     void Timer1Timer(vcl::TControl* sender);
     void RenderFrame(bool& done);
     void WatchInput(port::Message& message, bool& handled);
 
 private:
-    SaverFrames frames_; // the backdrop, the frame making and the counter
+    SaverFrames frames_;        // the backdrop, the frame making and the counter
+    bool cursorHidden_ = false; // by StartMode, to be given back should it fail after
 };
 
 extern TForm1* Form1;

@@ -4,6 +4,7 @@
 #   deps.sh test    also what the tests use: Xvfb, xdotool, openbox, MinGW and Wine, and clang
 #                   with its sanitizer and fuzzer libraries
 #   deps.sh web     enough to build the web page (scripts/web.sh): CMake, Ninja, emscripten
+#   deps.sh package also what scripts/package.sh uses to make the Debian package and check it
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config libx11-dev libxext-dev libxfixes-dev libfreetype-dev
@@ -24,6 +25,8 @@ test_packages_arm64=(libx11-dev:arm64 libxext-dev:arm64 libxfixes-dev:arm64 libf
 # The web page, and its tests in a headless browser driven through the DevTools protocol.
 web_packages=(emscripten)
 test_packages+=("${web_packages[@]}" chromium python3-websocket)
+# The icon's SVG rendered, to hold it to the PNGs.
+test_packages+=(librsvg2-bin)
 
 wanted=("${build_packages[@]}")
 if [ "${1:-build}" = web ]; then
@@ -32,6 +35,11 @@ fi
 if [ "${1:-build}" = test ]; then
     wanted+=("${test_packages[@]}" "${test_packages_i386[@]}")
     wanted+=("${test_packages_arm64[@]}")
+fi
+# dpkg-buildflags and dpkg-shlibdeps, file for CPack, lintian, the desktop entries' validator.
+package_packages=(dpkg-dev file lintian desktop-file-utils)
+if [ "${1:-build}" = package ] || [ "${1:-build}" = test ]; then
+    wanted+=("${package_packages[@]}")
 fi
 
 missing=()

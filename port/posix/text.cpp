@@ -19,6 +19,12 @@
 #include <vector>
 
 namespace port {
+
+// The font of last resort, carried inside the program (data/fonts/velorin-fallback.ttf): a sans
+// bold cut down to Latin-1, so that every text of ours still draws on a system with no font.
+extern const unsigned char FallbackFont[];
+extern const std::size_t FallbackFontSize;
+
 namespace {
 
 // Fonts above this size are a mistake in the caller, not text anyone could read on a screen.
@@ -185,28 +191,33 @@ private:
             }
             library.reset(created);
         }
-        if (!config) {
+        // Without fontconfig there is still the font we carry.
+        if (!config && !fontconfigFailed) {
             config.reset(FcInitLoadConfigAndFonts());
-            if (!config) throw std::runtime_error("velorin: fontconfig could not be started");
+            fontconfigFailed = !config;
         }
     }
 
     // Takes fontconfig's candidates best first and keeps the first that FreeType can open at
     // the size asked for; a broken file or a bitmap font without that size is passed over.
+    // When none is left, the font we carry stands in.
     std::unique_ptr<SizedFace> open(const Font& font) {
         start();
         const FontRequest request = Substitute(font);
-        const Pattern pattern = MakePattern(request, font.height);
-        FcConfigSubstitute(config.get(), pattern.get(), FcMatchPattern);
-        FcDefaultSubstitute(pattern.get());
-        FcResult result = FcResultNoMatch;
-        const std::unique_ptr<FcFontSet, FontSetDeleter> candidates(
-            FcFontSort(config.get(), pattern.get(), FcTrue, nullptr, &result));
-        for (int i = 0; candidates && i < candidates->nfont; ++i) {
-            const Pattern prepared(
-                FcFontRenderPrepare(config.get(), pattern.get(), candidates->fonts[i]));
-            if (auto face = openCandidate(prepared.get(), font.height)) return face;
+        if (config) {
+            const Pattern pattern = MakePattern(request, font.height);
+            FcConfigSubstitute(config.get(), pattern.get(), FcMatchPattern);
+            FcDefaultSubstitute(pattern.get());
+            FcResult result = FcResultNoMatch;
+            const std::unique_ptr<FcFontSet, FontSetDeleter> candidates(
+                FcFontSort(config.get(), pattern.get(), FcTrue, nullptr, &result));
+            for (int i = 0; candidates && i < candidates->nfont; ++i) {
+                const Pattern prepared(
+                    FcFontRenderPrepare(config.get(), pattern.get(), candidates->fonts[i]));
+                if (auto face = openCandidate(prepared.get(), font.height)) return face;
+            }
         }
+        if (auto face = openCarried(font.height)) return face;
         throw std::runtime_error("velorin: no font could be found for \"" + font.face +
                                  "\" (looked for \"" + request.family +
                                  "\"); install a scalable font such as DejaVu Sans");
@@ -234,9 +245,24 @@ private:
         return std::make_unique<SizedFace>(face, embolden == FcTrue);
     }
 
+    std::unique_ptr<SizedFace> openCarried(std::int32_t height) {
+        FT_Face face = nullptr;
+        if (FT_New_Memory_Face(library.get(), FallbackFont, static_cast<FT_Long>(FallbackFontSize),
+                               0, &face) != 0) {
+            return nullptr;
+        }
+        if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(height)) != 0) {
+            FT_Done_Face(face);
+            return nullptr;
+        }
+        FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+        return std::make_unique<SizedFace>(face, false);
+    }
+
     // Declared before the faces, which must be closed before the library goes.
     std::unique_ptr<FT_LibraryRec_, LibraryDeleter> library;
     std::unique_ptr<FcConfig, ConfigDeleter> config;
+    bool fontconfigFailed = false; // tried once: it would fail the same way each time
     std::map<std::tuple<std::string, std::int32_t, bool>, std::unique_ptr<SizedFace>> faces;
 };
 

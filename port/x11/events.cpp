@@ -178,7 +178,8 @@ void X11Platform::Impl::translate(XEvent& event) {
         if (event.xexpose.count == 0) queue.postPaint(window);
         break;
     case DestroyNotify:
-        if (event.xdestroywindow.window == window && record->foreign()) hackWindowGone(window);
+        // Ours are destroyed by us after their record goes: this one another client took away.
+        if (event.xdestroywindow.window == window) windowGone(window);
         break;
     case ConfigureNotify:
         if (event.xconfigure.window == window) {

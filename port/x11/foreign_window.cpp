@@ -77,7 +77,7 @@ void X11Platform::Impl::markHackIdentity(Window window) {
     XSetClassHint(display(), window, &classHint);
 }
 
-void X11Platform::Impl::hackWindowGone(Window window) {
+void X11Platform::Impl::windowGone(Window window) {
     windows.erase(window);
     queue.forget(window);
     queue.postQuit(0);

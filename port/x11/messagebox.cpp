@@ -96,6 +96,9 @@ private:
                 paint();
             }
             break;
+        case DestroyNotify:
+            answered_ = true; // taken away by another client: nobody is left to answer it
+            break;
         case ClientMessage:
             if (event.xclient.message_type == impl_.x.atoms().wmProtocols &&
                 static_cast<Atom>(event.xclient.data.l[0]) == impl_.x.atoms().wmDeleteWindow) {

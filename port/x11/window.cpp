@@ -1,5 +1,6 @@
 // Making our windows, with the properties by which window managers treat them as the kind
 // they are and by which other copies of the program recognise them; their bounds and captions.
+#include "core/icon.h"
 #include "port/x11/x11_impl.h"
 
 #include <X11/Xatom.h>
@@ -44,6 +45,21 @@ void SetSizeHints(Display* display, Window window, WindowKind kind, Point positi
     XFree(hints);
 }
 
+// _NET_WM_ICON: the program's picture at a few sizes, each its width, its height and its
+// pixels as 0xAARRGGBB, for the window manager's title bars, task bars and window lists.
+const std::vector<unsigned long>& IconProperty() {
+    static const std::vector<unsigned long> property = [] {
+        std::vector<unsigned long> longs;
+        for (const std::int32_t size : {16, 32, 48, 64}) {
+            longs.push_back(static_cast<unsigned long>(size));
+            longs.push_back(static_cast<unsigned long>(size));
+            for (const std::uint32_t pixel : core::IconPixels(size)) longs.push_back(pixel);
+        }
+        return longs;
+    }();
+    return property;
+}
+
 void SetIdentity(const x11::Connection& x, Window window) {
     Display* display = x.display();
     char name[] = "velorin";
@@ -62,6 +78,7 @@ void SetIdentity(const x11::Connection& x, Window window) {
                         static_cast<int>(std::strlen(host)));
     }
     x.setLongs(window, x.atoms().netWmPid, XA_CARDINAL, {static_cast<unsigned long>(getpid())});
+    x.setLongs(window, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL, IconProperty());
 
     XWMHints* hints = XAllocWMHints();
     if (hints) {

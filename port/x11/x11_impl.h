@@ -109,8 +109,9 @@ struct X11Platform::Impl {
     bool becomesHackWindow(const WindowRequest& request) const;
     Window makeHackWindow(const WindowRequest& request);
     void markHackIdentity(Window window);
-    // The hack's window has been destroyed by its owner.
-    void hackWindowGone(Window window);
+    // A window of ours, or the hack's, has been destroyed by another client (the hack's owner):
+    // nothing is left to show, so the program ends the orderly way, as a close would end it.
+    void windowGone(Window window);
 
     // events.cpp
     void translate(XEvent& event);

@@ -32,9 +32,9 @@ TEST(InstalledTree, EverythingWherePackagersAndDesktopsLookAndEveryCheckPasses) 
           "/usr/share/xscreensaver/config/velorin.xml", "/usr/share/man/man6/velorin.6.gz",
           "/usr/share/man/man1/velorin-frames.1.gz", "/usr/share/applications/velorin.desktop",
           "/usr/share/applications/velorin-settings.desktop",
-          "/usr/share/icons/hicolor/128x128/apps/velorin.png", "/usr/share/doc/velorin/README.md",
-          "/usr/share/doc/velorin/LICENSE", "/usr/share/doc/velorin/copyright",
-          "/usr/share/doc/velorin/changelog.gz"}) {
+          "/usr/share/icons/hicolor/scalable/apps/velorin.svg",
+          "/usr/share/doc/velorin/README.md.gz", "/usr/share/doc/velorin/LICENSE",
+          "/usr/share/doc/velorin/copyright", "/usr/share/doc/velorin/changelog.gz"}) {
         EXPECT_TRUE(fs::is_regular_file(tree / path)) << path;
     }
     const auto quoted = [&](const char* path) { return "'" + (tree / path).string() + "'"; };
@@ -56,11 +56,21 @@ TEST(InstalledTree, EverythingWherePackagersAndDesktopsLookAndEveryCheckPasses) 
     for (const char* page :
          {"/usr/share/man/man6/velorin.6.gz", "/usr/share/man/man1/velorin-frames.1.gz"})
         EXPECT_EQ(x11test::Output("mandoc -T lint -W style " + quoted(page) + " 2>&1"), "") << page;
-    // The icon: a 128 x 128 PNG.
-    const std::string icon = ReadFile(tree / "/usr/share/icons/hicolor/128x128/apps/velorin.png");
-    ASSERT_GT(icon.size(), 24u);
-    EXPECT_EQ(icon.substr(1, 3), "PNG");
-    EXPECT_EQ(icon.substr(16, 8), std::string("\0\0\0\x80\0\0\0\x80", 8));
+    // The icon at every size of the theme from 16 to 256, PNGs with alpha, and scalable.
+    for (const unsigned size : {16u, 22u, 24u, 32u, 48u, 64u, 128u, 256u}) {
+        const std::string name = std::to_string(size) + "x" + std::to_string(size);
+        SCOPED_TRACE(name);
+        const std::string icon =
+            ReadFile(tree / ("/usr/share/icons/hicolor/" + name + "/apps/velorin.png"));
+        ASSERT_GT(icon.size(), 26u);
+        EXPECT_EQ(icon.substr(1, 3), "PNG");
+        const std::string side{'\0', '\0', static_cast<char>(size >> 8), static_cast<char>(size)};
+        EXPECT_EQ(icon.substr(16, 8), side + side);
+        EXPECT_EQ(icon[25], 6); // colour type: RGB with alpha
+    }
+    EXPECT_EQ(x11test::Shell("xmllint --noout " +
+                             quoted("/usr/share/icons/hicolor/scalable/apps/velorin.svg")),
+              0);
 
     EXPECT_EQ(x11test::Output(quoted("/usr/bin/velorin") + " --version"), "velorin 1.0.0");
     EXPECT_EQ(x11test::Shell(quoted("/usr/libexec/xscreensaver/velorin") + " -help >/dev/null"), 0);

@@ -180,8 +180,9 @@ TEST_F(HostTextTest, OtherFaceNamesAreLookedUp) {
               host.measureText(frameRateFont, "WWWW").width);
 }
 
-// With a font configuration that knows no fonts, text fails with an error, not a crash.
-TEST(HostTextWithoutFonts, ThrowsAClearError) {
+// With a font configuration that knows no fonts, every face at every size the program draws
+// comes from the font it carries: text has its width, and ink where it is drawn.
+TEST(HostTextWithoutFonts, DrawsWithTheFontItCarries) {
     testing_host::TemporaryFolder folder;
     const std::string config = folder / "fonts.conf";
     testing_host::WriteFile(config, "<?xml version=\"1.0\"?>\n<fontconfig>\n<cachedir>" +
@@ -191,15 +192,23 @@ TEST(HostTextWithoutFonts, ThrowsAClearError) {
     const std::string saved = hadConfig ? previous : "";
     ::setenv("FONTCONFIG_FILE", config.c_str(), 1);
     testing_host::HostUnderTest host;
-    try {
-        host.measureText(labelFont, "0");
-        ADD_FAILURE() << "measured text without any font";
-    } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find("no font"), std::string::npos) << error.what();
+    const Font faces[] = {labelFont,
+                          frameRateFont,
+                          {"System", 28, true},
+                          {"MS Sans Serif", 13, false},
+                          {"No Such Face", 12, false}};
+    for (const Font& font : faces) {
+        SCOPED_TRACE(font.face + " " + std::to_string(font.height));
+        const Size one = host.measureText(font, "0");
+        EXPECT_GT(one.width, 0);
+        EXPECT_GE(one.height, font.height);
+        EXPECT_LT(host.measureText(font, "iiii").width, host.measureText(font, "WWWW").width);
+        Image image(100, 40, paper);
+        host.drawText(image, {0, 0}, font, "Vel\xc3\xb6rin 123", ink, false, paper);
+        int inked = 0;
+        for (const Colour p : image.pixels) inked += p == ink;
+        EXPECT_GT(inked, 10);
     }
-    Image image(10, 10, sentinel);
-    EXPECT_THROW(host.drawText(image, {}, labelFont, "0", ink, true, paper), std::runtime_error);
-    EXPECT_EQ(image.pixels, Image(10, 10, sentinel).pixels);
     if (hadConfig) {
         ::setenv("FONTCONFIG_FILE", saved.c_str(), 1);
     } else {

@@ -6,6 +6,8 @@
 #include "tests/wine/saver_under_wine.h"
 
 #include <cctype>
+#include <cstdlib>
+#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -83,6 +85,14 @@ protected:
     const std::filesystem::path saver = winetest::Win32BuildFile("app/velorin.scr");
 };
 
+// Explorer and the screen saver settings show the program's picture: an icon group, id 1, the
+// one the window class loads.
+TEST_F(ScrFile, CarriesTheIcon) {
+    const std::string resources =
+        ToolOutput("i686-w64-mingw32-windres -O rc -i '" + saver.string() + "'");
+    EXPECT_NE(resources.find("1 14 /* RT_GROUP_ICON */"), std::string::npos);
+}
+
 TEST_F(ScrFile, IsAGuiProgram) {
     EXPECT_NE(Headers(saver).find("(Windows GUI)"), std::string::npos);
 }
@@ -109,6 +119,59 @@ TEST_F(ScrFile, CarriesTheVersionAndOneManifestWithDpiAwarenessOnly) {
     EXPECT_EQ(resources.find("RT_MANIFEST", resources.find("RT_MANIFEST") + 1), std::string::npos);
     EXPECT_EQ(resources.find("requestedExecutionLevel"), std::string::npos);
     EXPECT_EQ(resources.find("trustInfo"), std::string::npos);
+}
+
+std::string ReadBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Every line ends with CR LF, the last one too, and no CR stands alone.
+bool WindowsLineEnds(const std::string& text) {
+    if (text.size() < 2 || text.substr(text.size() - 2) != "\r\n") return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) return false;
+        if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) return false;
+    }
+    return true;
+}
+
+// The zip Windows users unpack: the saver, a README of their own with the install steps first,
+// and the licence, both as Windows text files.
+TEST(WindowsZip, HoldsTheSaverAWindowsReadmeAndTheLicenceWithWindowsLineEnds) {
+    const std::filesystem::path build = VELORIN_WIN32_BUILD_DIR;
+    const std::filesystem::path saver = winetest::Win32BuildFile("app/velorin.scr");
+    if (!std::filesystem::exists(saver)) GTEST_SKIP() << winetest::MissingBuild(saver);
+    std::string folder = (std::filesystem::temp_directory_path() / "velorin-zip-XXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::filesystem::path out = folder;
+    const std::string zip = "velorin-" VELORIN_VERSION "-win32.zip";
+    ASSERT_EQ(x11test::Shell("cpack -G ZIP --config '" + (build / "CPackConfig.cmake").string() +
+                             "' -B '" + out.string() + "' >/dev/null"),
+              0);
+    std::filesystem::create_directory(out / "unpacked");
+    ASSERT_EQ(
+        x11test::Shell("cd '" + (out / "unpacked").string() + "' && cmake -E tar xf ../" + zip), 0);
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(out / "unpacked"))
+        files.insert(entry.path().lexically_relative(out / "unpacked").generic_string());
+    EXPECT_EQ(files, (std::set<std::string>{"velorin.scr", "README.txt", "LICENSE.txt"}));
+
+    const std::string readme = ReadBytes(out / "unpacked" / "README.txt");
+    const std::string licence = ReadBytes(out / "unpacked" / "LICENSE.txt");
+    EXPECT_TRUE(WindowsLineEnds(readme));
+    EXPECT_TRUE(WindowsLineEnds(licence));
+    EXPECT_EQ(licence.rfind("MIT License\r\n", 0), 0u);
+    // The title, then how to install it, before anything else; nothing of Linux or building.
+    const auto install = readme.find("Right-click velorin.scr and choose Install");
+    EXPECT_NE(install, std::string::npos) << readme;
+    EXPECT_LT(install, readme.find("Using it"));
+    EXPECT_EQ(readme.rfind("Velorin " VELORIN_VERSION " for Windows\r\n", 0), 0u);
+    for (const char* foreign : {"Linux", "cmake", "apt", "](", "README.md"})
+        EXPECT_EQ(readme.find(foreign), std::string::npos) << foreign;
+    std::filesystem::remove_all(out);
 }
 
 } // namespace
