@@ -4,6 +4,7 @@
 #include "vcl/exception.h"
 
 #include <algorithm>
+#include <new>
 
 namespace vcl {
 
@@ -128,12 +129,20 @@ constexpr std::int64_t PaintBandPixels = std::int64_t{1} << 18;
 void TForm::paint(const port::Rect& rect) {
     const port::Rect area = port::Intersect(rect, clientRect());
     if (area.empty()) return;
-    const auto bandRows = static_cast<std::int32_t>(
+    auto bandRows = static_cast<std::int32_t>(
         std::max<std::int64_t>(1, PaintBandPixels / area.width()));
-    for (std::int32_t top = area.top; top < area.bottom; top += bandRows) {
+    for (std::int32_t top = area.top; top < area.bottom;) {
         const port::Rect band{area.left, top, area.right, std::min(area.bottom, top + bandRows)};
-        paintBand(band);
+        try {
+            paintBand(band);
+        } catch (const std::bad_alloc&) {
+            // Short of memory: paint in thinner bands rather than fail every paint from now on.
+            if (bandRows == 1) throw;
+            bandRows = std::max(1, bandRows / 8);
+            continue;
+        }
         Platform().present(handle_, band_, band_.bounds(), {band.left, band.top});
+        top = band.bottom;
     }
     if (OnPainted) OnPainted(area);
 }
