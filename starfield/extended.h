@@ -48,18 +48,6 @@ public:
     }
 
     // The ordering of the unit's comparisons: NaN is unordered, and -0 equals +0.
-    friend bool operator==(Extended a, Extended b) { return Compare(a, b) == Order::Equal; }
-    friend bool operator<(Extended a, Extended b) { return Compare(a, b) == Order::Less; }
-    friend bool operator>(Extended a, Extended b) { return Compare(a, b) == Order::Greater; }
-    friend bool operator<=(Extended a, Extended b) {
-        const Order order = Compare(a, b);
-        return order == Order::Less || order == Order::Equal;
-    }
-    friend bool operator>=(Extended a, Extended b) {
-        const Order order = Compare(a, b);
-        return order == Order::Greater || order == Order::Equal;
-    }
-
     enum class Order { Less, Equal, Greater, Unordered };
     static Order Compare(Extended a, Extended b);
 
@@ -308,6 +296,44 @@ VELORIN_EXTENDED_INLINE Extended operator/(Extended a, Extended b) {
     using namespace extended;
     if (IsNormal(a) && IsNormal(b)) return DivideNormal(SplitNormal(a), SplitNormal(b));
     return DivideSpecial(a, b);
+}
+
+namespace extended {
+
+// Two values each normal or zero, ordered by sign, exponent and significand (a zero's are the
+// smallest); anything else by Compare.
+VELORIN_EXTENDED_INLINE Extended::Order Order(Extended a, Extended b) {
+    using Result = Extended::Order;
+    if (!((IsNormal(a) || IsZero(a)) && (IsNormal(b) || IsZero(b)))) return Extended::Compare(a, b);
+    if (IsZero(a) && IsZero(b)) return Result::Equal;
+    const bool na = (a.SignAndExponent() & Extended::SignBit) != 0;
+    const bool nb = (b.SignAndExponent() & Extended::SignBit) != 0;
+    if (na != nb) return na ? Result::Less : Result::Greater;
+    const unsigned ea = a.SignAndExponent() & Extended::MaxExponent;
+    const unsigned eb = b.SignAndExponent() & Extended::MaxExponent;
+    if (ea == eb && a.Significand() == b.Significand()) return Result::Equal;
+    const bool smaller = ea < eb || (ea == eb && a.Significand() < b.Significand());
+    return smaller != na ? Result::Less : Result::Greater;
+}
+
+} // namespace extended
+
+inline bool operator==(Extended a, Extended b) {
+    return extended::Order(a, b) == Extended::Order::Equal;
+}
+inline bool operator<(Extended a, Extended b) {
+    return extended::Order(a, b) == Extended::Order::Less;
+}
+inline bool operator>(Extended a, Extended b) {
+    return extended::Order(a, b) == Extended::Order::Greater;
+}
+inline bool operator<=(Extended a, Extended b) {
+    const Extended::Order order = extended::Order(a, b);
+    return order == Extended::Order::Less || order == Extended::Order::Equal;
+}
+inline bool operator>=(Extended a, Extended b) {
+    const Extended::Order order = extended::Order(a, b);
+    return order == Extended::Order::Greater || order == Extended::Order::Equal;
 }
 
 // Truncation toward zero to 32 bits, as the unit's conversion does it: a NaN or a value beyond
