@@ -63,36 +63,19 @@ inline long double RoundTo40BitsByBits(long double value) {
     return value;
 }
 
-// c = 1.5 * 2^(E+24) for the exponents E of the values the star field meets, 2^-64 to 2^64.
-namespace detail {
-constexpr int NearExponents = 64;
-struct RoundingConstants {
-    long double c[2 * NearExponents + 1];
-    constexpr RoundingConstants() : c() {
-        // Entry i is for E = i - NearExponents: 1.5 * 2^(i - NearExponents + 24).
-        long double power = 1.5L;
-        for (int i = 0; i < NearExponents - 24; ++i) power /= 2.0L;
-        for (long double& entry : c) {
-            entry = power;
-            power *= 2.0L;
-        }
-    }
-};
-inline constexpr RoundingConstants Rounding{};
-} // namespace detail
-
+// Veltkamp's splitting: with t = (2^24 + 1) * value in the extended arithmetic, t - (t - value)
+// is value rounded to its top 40 bits, to nearest and ties to even. Three operations on the
+// FPU's registers, where reading the exponent to pick a rounding constant would take the value
+// through memory, the dearest part of a star's step. It holds wherever the product neither
+// overflows nor leaves the normal numbers; the rest (zeros, denormals, the ends of the range,
+// infinities, NaNs) goes by the bits.
 inline long double RoundTo40Bits(long double value) {
-    std::uint16_t signAndExponent;
-    std::memcpy(&signAndExponent, reinterpret_cast<const unsigned char*>(&value) + 8, 2);
-    const int index = (signAndExponent & 0x7FFF) - (0x3FFF - detail::NearExponents);
-    if (index < 0 || index > 2 * detail::NearExponents) return RoundTo40BitsByBits(value);
-    // With 2^E <= |value| < 2^(E+1), c = 1.5 * 2^(E+24) lies so far above value that their sum
-    // has the exponent E+24 whatever value's sign, and its 64-bit significand ends at value's
-    // 40th bit: the extended addition rounds value to 40 bits, to nearest and ties to even (c's
-    // own low bits are zero), and taking c away again is exact.
-    const long double c = detail::Rounding.c[index];
-    const long double sum = value + c;
-    return sum - c;
+    constexpr long double Smallest = 0x1p-16300L, Largest = 0x1p16300L;
+    const long double size = value < 0 ? -value : value;
+    if (!(size >= Smallest && size <= Largest)) return RoundTo40BitsByBits(value);
+    const long double t = 16777217.0L * value;
+    const long double d = t - value;
+    return t - d;
 }
 
 #endif
