@@ -19,11 +19,15 @@ int main(int argc, char** argv) {
         std::vector<std::string>(arguments.begin() + (argc > 0 ? 1 : 0), arguments.end()),
         xscreensaverWindow ? std::optional<std::string>(xscreensaverWindow) : std::nullopt, error);
     if (!options) {
-        std::fprintf(stderr, "velorin: %s\n", error.c_str());
+        hack::ReportError(error);
         return 1;
     }
     if (options->help) {
         std::fputs(hack::Usage, stdout);
+        return 0;
+    }
+    if (options->version) {
+        std::fputs("velorin " VELORIN_VERSION "\n", stdout);
         return 0;
     }
     if (options->display) setenv("DISPLAY", options->display->c_str(), 1);
@@ -32,7 +36,7 @@ int main(int argc, char** argv) {
     try {
         platform = port::CreateNativePlatform(arguments, options->window);
     } catch (const std::exception& failure) {
-        std::fprintf(stderr, "%s\n", failure.what());
+        hack::ReportError(failure.what());
         return 1;
     }
     port::SetCurrent(platform.get());

@@ -10,6 +10,7 @@ namespace hack {
 const char* const Usage =
     "Usage: velorin [-root | -window-id ID] [-delay MICROSECONDS] [-amount N] [-speed N]\n"
     "               [-full | -windowed] [-fps | -no-fps] [-back | -no-back] [-display NAME]\n"
+    "       velorin -help | -version\n"
     "Velorin's star field as an XScreenSaver hack. It draws into the window named by\n"
     "$XSCREENSAVER_WINDOW or -window-id, or into the root window with -root, else into a\n"
     "window of its own that Escape or q closes. The settings come from velorin.ini; the\n"
@@ -89,6 +90,8 @@ std::optional<HackOptions> ParseHackOptions(const std::vector<std::string>& argu
         if (matched) continue;
         if (name == "help" || name == "h") {
             options.help = true;
+        } else if (name == "version") {
+            options.version = true;
         } else if (name == "root") {
             root = true;
         } else if (name == "window-id") {

@@ -16,6 +16,7 @@ struct HackOptions {
     std::optional<std::int32_t> amount, speed, full, fps, back;
     std::optional<std::string> display; // -display NAME
     bool help = false;
+    bool version = false;
 };
 
 // Parses the arguments (without the program name); xscreensaverWindow is the value of

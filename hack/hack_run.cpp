@@ -62,16 +62,22 @@ int RunHack(const HackOptions& options) {
         if (StartHack(options, error)) {
             vcl::Application->Run();
         } else {
-            std::fprintf(stderr, "velorin: %s\n", error.c_str());
+            ReportError(error);
             exitCode = 1;
         }
     } catch (const std::exception& failure) {
-        std::fprintf(stderr, "velorin: %s\n", failure.what());
+        ReportError(failure.what());
         exitCode = 1;
     }
     delete vcl::Application;
     HackForm = nullptr;
     return exitCode;
+}
+
+void ReportError(std::string_view message) {
+    constexpr std::string_view name = "velorin: ";
+    if (message.starts_with(name)) message.remove_prefix(name.size());
+    std::fprintf(stderr, "velorin: %.*s\n", static_cast<int>(message.size()), message.data());
 }
 
 } // namespace hack

@@ -2,6 +2,7 @@
 #include "hack/hack_options.h"
 
 #include <string>
+#include <string_view>
 
 namespace hack {
 
@@ -13,5 +14,8 @@ bool StartHack(const HackOptions& options, std::string& error);
 // Starts, runs the loop until the end and tears down; the exit code (1 after an error, which
 // goes to standard error).
 int RunHack(const HackOptions& options);
+
+// A line on standard error that names the hack once, whether or not the message does already.
+void ReportError(std::string_view message);
 
 } // namespace hack

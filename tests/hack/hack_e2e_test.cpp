@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -145,6 +146,42 @@ TEST_F(HackE2E, BadOptionsAndWindowsAreNamedOnOneLineWithExitCode1) {
         const std::string output = hack.output();
         EXPECT_NE(output.find(c.named), std::string::npos) << output;
         EXPECT_EQ(output.find('\n'), output.size() - 1) << output;
+    }
+}
+
+TEST_F(HackE2E, HelpAndVersionNeedNoDisplay) {
+    // A display that is not there: neither needs one.
+    const hacktest::Environment noDisplay{{"DISPLAY", ":999"}};
+    HackProcess version(sandbox, {"--version"}, noDisplay);
+    EXPECT_EQ(version.waitForExit(Soon), 0);
+    EXPECT_EQ(version.output(), "velorin " VELORIN_VERSION "\n");
+    HackProcess help(sandbox, {"-help"}, noDisplay);
+    EXPECT_EQ(help.waitForExit(Soon), 0);
+    EXPECT_EQ(help.output().rfind("Usage: velorin ", 0), 0u) << help.output();
+}
+
+// With no font that fontconfig can find, the counter either draws or the hack ends with one
+// line that names it once.
+TEST_F(HackE2E, WithoutFontsItDrawsOrEndsWithOneLineNamingItOnce) {
+    const auto config = sandbox.root() / "fonts.conf";
+    std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig><dir>"
+                          << (sandbox.root() / "no-fonts").string() << "</dir><cachedir>"
+                          << (sandbox.root() / "font-cache").string()
+                          << "</cachedir></fontconfig>\n";
+    const Window window = hacktest::MakeWindow(probe, 200, 150);
+    HackProcess hack(sandbox, {"-window-id", hacktest::Hex(window), "-fps", "-full"},
+                     {{"FONTCONFIG_FILE", config.string()}});
+    const auto ended = hack.waitForExit(2000);
+    const std::string output = hack.output();
+    if (ended) {
+        EXPECT_EQ(*ended, 1);
+        EXPECT_EQ(output.rfind("velorin: ", 0), 0u) << output;
+        EXPECT_EQ(output.find("velorin: ", 1), std::string::npos) << output;
+        EXPECT_EQ(output.find('\n'), output.size() - 1) << output;
+    } else {
+        EXPECT_EQ(output, "");
+        hack.signal(SIGTERM);
+        EXPECT_EQ(hack.waitForExit(Soon), 0);
     }
 }
 
