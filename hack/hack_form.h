@@ -18,8 +18,12 @@ class THackForm : public vcl::TForm {
 public:
     explicit THackForm(vcl::TComponent* owner);
 
-    // The least time from one frame's start to the next; 0 draws at every idle step.
+    // The time from one frame's start to the next; 0 draws at every idle step.
     std::chrono::microseconds Delay{10000};
+
+    // The platform's timers tick no sooner than this, and in whole milliseconds.
+    static constexpr std::chrono::milliseconds TimerFloor{10};
+    static constexpr std::chrono::milliseconds TimerSlack{2};
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -41,8 +45,8 @@ private:
     port::Size window_;
     bool fullLayout_ = true;
     std::int32_t frameCount_ = 0;
-    bool framed_ = false; // a frame has been drawn: lastFrame_ holds its start
-    Clock::time_point lastFrame_;
+    bool framed_ = false; // a frame has been drawn: due_ holds the next one's due time
+    Clock::time_point due_;
     std::uint32_t wakeTimer_ = 0;
 };
 

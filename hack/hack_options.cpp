@@ -14,7 +14,7 @@ const char* const Usage =
     "Velorin's star field as an XScreenSaver hack. It draws into the window named by\n"
     "$XSCREENSAVER_WINDOW or -window-id, or into the root window with -root, else into a\n"
     "window of its own that Escape or q closes. The settings come from velorin.ini; the\n"
-    "options override them. -delay is the least time from one frame's start to the next\n"
+    "options override them. -delay is the time from one frame's start to the next\n"
     "(default 10000; 0: as fast as the machine allows). Options take one dash or two.\n";
 
 std::optional<std::uint64_t> ParseWindowId(const std::string& text) {

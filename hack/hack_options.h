@@ -12,7 +12,7 @@ namespace hack {
 // when the option is not given.
 struct HackOptions {
     port::HackWindow window;                // where to draw
-    std::int32_t delayMicroseconds = 10000; // least time from one frame's start to the next
+    std::int32_t delayMicroseconds = 10000; // time from one frame's start to the next
     std::optional<std::int32_t> amount, speed, full, fps, back;
     std::optional<std::string> display; // -display NAME
     bool help = false;

@@ -199,7 +199,7 @@ TEST_F(HackE2E, BadSettingsFileValuesEndItWithTheFilesMessage) {
 std::optional<int> ReadCounter(const x11test::Probe& probe, Window window) {
     port::HeadlessPlatform text;
     const port::Font font{"MS Sans Serif", 11, false};
-    for (int n = 1; n <= 200; ++n) {
+    for (int n = 1; n <= 400; ++n) {
         const std::string digits = std::to_string(n);
         const port::Size size = text.measureText(font, digits);
         port::Image expected(size.width, size.height, 0);
@@ -223,11 +223,13 @@ std::optional<int> ReadCounter(const x11test::Probe& probe, Window window) {
 TEST_F(HackE2E, DelaySetsTheFrameRateAndTheHackSleepsBetweenFrames) {
     struct Case {
         const char* delay;
-        int fewest, most; // frames a second
+        int most; // frames a second: the delay's own rate, and a frame for the counter's tick
+        int rate = 0;
     };
-    // 10000 is the default. The delay is a least time, so the rate never passes its bound;
+    // 10000 is the default. Frames are due a delay apart, so the rate never passes its bound;
     // below it a busy machine may take a good part, which is no fault of the hack's.
-    for (const Case c : {Case{"20000", 30, 51}, Case{"10000", 50, 101}}) {
+    Case cases[] = {{"20000", 51}, {"10000", 102}, {"5000", 204}};
+    for (Case& c : cases) {
         const Window window = hacktest::MakeWindow(probe, 200, 150);
         // One star: it seldom crosses the counter.
         HackProcess hack(sandbox, {"-window-id", hacktest::Hex(window), "-delay", c.delay, "-full",
@@ -248,12 +250,16 @@ TEST_F(HackE2E, DelaySetsTheFrameRateAndTheHackSleepsBetweenFrames) {
         const double cpu = hacktest::CpuSeconds(hack.pid());
         std::printf("-delay %s: %d frames a second, %.2f s of CPU in %.2f s\n", c.delay, *rate, cpu,
                     wall);
-        EXPECT_GE(*rate, c.fewest) << c.delay;
+        c.rate = *rate;
         EXPECT_LE(*rate, c.most) << c.delay;
         EXPECT_LT(cpu, wall / 2) << c.delay;
         hack.signal(SIGTERM);
         EXPECT_EQ(hack.waitForExit(Soon), 0);
     }
+    // Each halving of the delay gives clearly more frames, below the timers' 10 ms as well.
+    EXPECT_GE(cases[0].rate, 30);
+    EXPECT_GT(cases[1].rate, cases[0].rate * 3 / 2);
+    EXPECT_GT(cases[2].rate, cases[1].rate * 3 / 2);
 }
 
 } // namespace
