@@ -13,9 +13,10 @@ const char* const Usage =
     "       velorin -help | -version\n"
     "Velorin's star field as an XScreenSaver hack. It draws into the window named by\n"
     "$XSCREENSAVER_WINDOW or -window-id, or into the root window with -root, else into a\n"
-    "window of its own that Escape or q closes. The settings come from velorin.ini; the\n"
-    "options override them. -delay is the time from one frame's start to the next\n"
-    "(default 10000; 0: as fast as the machine allows). Options take one dash or two.\n";
+    "window of its own that Escape or q closes. Its settings are its options alone (velorin.ini\n"
+    "is for velorin /s): 35 stars, speed 1, the windowed inset, no counter and no backdrop\n"
+    "dots when not given. -delay is the time from one frame's start to the next (default\n"
+    "10000; 0: as fast as the machine allows). Options take one dash or two.\n";
 
 std::optional<std::uint64_t> ParseWindowId(const std::string& text) {
     std::string_view digits = text;

@@ -8,8 +8,8 @@
 
 namespace hack {
 
-// The hack's command line. The five settings are overrides of the user's velorin.ini: nothing
-// when the option is not given.
+// The hack's command line. The five settings: nothing when the option is not given, and the
+// built-in value is drawn.
 struct HackOptions {
     port::HackWindow window;                // where to draw
     std::int32_t delayMicroseconds = 10000; // time from one frame's start to the next

@@ -2,9 +2,7 @@
 
 #include "core/settings.h"
 #include "hack/hack_form.h"
-#include "settings/load_settings.h"
 #include "vcl/application.h"
-#include "vcl/exception.h"
 
 #include <chrono>
 #include <cstdio>
@@ -14,7 +12,7 @@ namespace hack {
 
 namespace {
 
-void ApplyOverrides(const HackOptions& options) {
+void ApplySettings(const HackOptions& options) {
     if (options.amount) settings::amount = *options.amount;
     if (options.speed) settings::speed = *options.speed;
     if (options.full) settings::full = *options.full;
@@ -29,15 +27,11 @@ bool IsQuitKey(const port::Message& message) {
 
 } // namespace
 
-bool StartHack(const HackOptions& options, std::string& error) {
+void StartHack(const HackOptions& options) {
     settings::ClearDefaults();
-    try {
-        settings::LoadSettings();
-    } catch (const vcl::EConvertError& failure) {
-        error = std::string(settings::FileName) + ": " + failure.what();
-        return false;
-    }
-    ApplyOverrides(options);
+    settings::fps = 0;
+    settings::back = 0;
+    ApplySettings(options);
 
     if (!vcl::Application) new vcl::TApplication(port::Current());
     vcl::TApplication* application = vcl::Application;
@@ -52,19 +46,13 @@ bool StartHack(const HackOptions& options, std::string& error) {
             }
         };
     }
-    return true;
 }
 
 int RunHack(const HackOptions& options) {
     int exitCode = 0;
     try {
-        std::string error;
-        if (StartHack(options, error)) {
-            vcl::Application->Run();
-        } else {
-            ReportError(error);
-            exitCode = 1;
-        }
+        StartHack(options);
+        vcl::Application->Run();
     } catch (const std::exception& failure) {
         ReportError(failure.what());
         exitCode = 1;

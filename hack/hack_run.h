@@ -6,10 +6,10 @@
 
 namespace hack {
 
-// The hack's start on the current platform: the settings from velorin.ini with the options
-// over them, then its form in the application object. false with a line for the user when
-// velorin.ini holds a value that is no number; the application is then not made.
-bool StartHack(const HackOptions& options, std::string& error);
+// The hack's start on the current platform: the settings from its options alone, each one not
+// given at its built-in value (what the settings program shows for an option it does not pass),
+// then its form in the application object. velorin.ini is the saver's, not the hack's.
+void StartHack(const HackOptions& options);
 
 // Starts, runs the loop until the end and tears down; the exit code (1 after an error, which
 // goes to standard error).

@@ -185,13 +185,15 @@ TEST_F(HackE2E, WithoutFontsItDrawsOrEndsWithOneLineNamingItOnce) {
     }
 }
 
-TEST_F(HackE2E, BadSettingsFileValuesEndItWithTheFilesMessage) {
+// velorin.ini is the saver's: the hack draws whatever it holds.
+TEST_F(HackE2E, ItDrawsWhateverVelorinIniHolds) {
     sandbox.writeSettings("[data]\namount=many\nspeed=1\nfull=no\nfps=no\nback=no\n");
     const Window window = hacktest::MakeWindow(probe, 200, 150);
     HackProcess hack(sandbox, {"-window-id", hacktest::Hex(window)});
-    EXPECT_EQ(hack.waitForExit(Soon), 1);
-    EXPECT_NE(hack.output().find("'many' is not a valid integer value"), std::string::npos)
-        << hack.output();
+    EXPECT_TRUE(showsStars(window, {0, 0, 200, 150})) << hack.output();
+    hack.signal(SIGTERM);
+    EXPECT_EQ(hack.waitForExit(Soon), 0);
+    EXPECT_EQ(hack.output(), "");
 }
 
 // The counter shows the frames of the last second at (20, 20) of the full layout: read it by
