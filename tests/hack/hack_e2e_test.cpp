@@ -128,6 +128,11 @@ TEST_F(HackE2E, BadOptionsAndWindowsAreNamedOnOneLineWithExitCode1) {
         std::string named;
         hacktest::Environment environment;
     };
+    // A window that takes input only: nothing can be drawn in it.
+    const Window inputOnly = XCreateWindow(probe.display(), probe.root(), 0, 0, 200, 150, 0,
+                                           CopyFromParent, InputOnly, CopyFromParent, 0, nullptr);
+    XMapWindow(probe.display(), inputOnly);
+    XSync(probe.display(), False);
     const Case cases[] = {
         {{"-amount", "many"}, "-amount", {}},
         {{"--speed", "1.5"}, "--speed", {}},
@@ -139,6 +144,8 @@ TEST_F(HackE2E, BadOptionsAndWindowsAreNamedOnOneLineWithExitCode1) {
         {{}, "XSCREENSAVER_WINDOW", {{"XSCREENSAVER_WINDOW", "screen"}}},
         // A window that is not there: the display is open, the window is not.
         {{"-window-id", "0x1fffffff"}, "0x1fffffff", {}},
+        {{"-window-id", hacktest::Hex(inputOnly)}, hacktest::Hex(inputOnly) + " is input-only", {}},
+        {{}, "input-only", {{"XSCREENSAVER_WINDOW", hacktest::Hex(inputOnly)}}},
     };
     for (const Case& c : cases) {
         HackProcess hack(sandbox, c.arguments, c.environment);
