@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -189,6 +190,38 @@ TEST_F(HackE2E, WithoutFontsItDrawsOrEndsWithOneLineNamingItOnce) {
         EXPECT_EQ(output, "");
         hack.signal(SIGTERM);
         EXPECT_EQ(hack.waitForExit(Soon), 0);
+    }
+}
+
+// Started with standard streams closed, as a daemon may start it: they become /dev/null, never
+// the X connection, so nothing the hack says can go into it.
+TEST_F(HackE2E, ClosedStandardStreamsAreNeverTheXConnection) {
+    struct Case {
+        const char* closes;
+        bool inputOnly; // a window it cannot draw in, whose refusal it writes down
+    };
+    for (const Case c :
+         {Case{"<&- >&- 2>&-", false}, Case{"2>&-", true}, Case{"<&- >&- 2>&-", true}}) {
+        const Window window =
+            c.inputOnly ? XCreateWindow(probe.display(), probe.root(), 0, 0, 200, 150, 0,
+                                        CopyFromParent, InputOnly, CopyFromParent, 0, nullptr)
+                        : hacktest::MakeWindow(probe, 200, 150);
+        XSync(probe.display(), False);
+        e2e::ChildProcess hack({"sh", "-c", std::string("exec \"$0\" \"$@\" ") + c.closes,
+                                VELORIN_HACK, "-window-id", hacktest::Hex(window)},
+                               {{"XDG_CONFIG_HOME", (sandbox.root() / "config").string()}});
+        if (c.inputOnly) {
+            EXPECT_EQ(hack.waitForExit(Soon), 1) << c.closes;
+            continue;
+        }
+        ASSERT_TRUE(showsStars(window, {0, 0, 200, 150})) << c.closes;
+        for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+            const auto link = std::filesystem::read_symlink("/proc/" + std::to_string(hack.pid()) +
+                                                            "/fd/" + std::to_string(descriptor));
+            EXPECT_EQ(link, "/dev/null") << c.closes << ", descriptor " << descriptor;
+        }
+        hack.signal(SIGTERM);
+        EXPECT_EQ(hack.waitForExit(Soon), 0) << c.closes;
     }
 }
 
