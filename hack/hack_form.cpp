@@ -37,7 +37,14 @@ void THackForm::FormActivate(vcl::TControl*) {
     starfield::ResetAngles();
 }
 
-void THackForm::layOut(port::Size window) {
+bool THackForm::layOut(port::Size window) {
+    if (std::int64_t{window.width} * window.height > LargestWindowPixels) {
+        refusal_ = "the window is " + std::to_string(window.width) + " x " +
+                   std::to_string(window.height) +
+                   " pixels, more than the hack draws in (8192 x 8192 pixels' worth)";
+        vcl::Application->Terminate();
+        return false;
+    }
     window_ = window;
     const bool wasFull = fullLayout_;
     fullLayout_ = settings::full == 1 || window.width < SmallestWindowedLayout.width ||
@@ -47,6 +54,7 @@ void THackForm::layOut(port::Size window) {
     PrepareFrame(*frame_, FrameGeometryFor(fullLayout_, window));
     SetWidth(window.width);
     SetHeight(window.height);
+    return true;
 }
 
 // A timer whose tick only ends the event wait; the idle step that follows draws the frame.
@@ -60,7 +68,7 @@ void THackForm::wakeIn(Clock::duration wait) {
 
 void THackForm::RenderFrame(bool& done) {
     done = false;
-    if (!frame_) return;
+    if (!frame_ || !refusal_.empty()) return; // the end is on its way
     Clock::time_point now = Clock::now();
     if (framed_ && now < due_) {
         // Timers tick no sooner than their floor and in whole milliseconds: one wakes the loop
@@ -82,7 +90,7 @@ void THackForm::RenderFrame(bool& done) {
 
     const port::Size window = port::Current().clientSize(Handle());
     if (window.width < 1 || window.height < 1) return; // gone: its end is on its way
-    if (window != window_) layOut(window);
+    if (window != window_ && !layOut(window)) return;
     const FrameGeometry g = FrameGeometryFor(fullLayout_, window_);
     frames_.CopyBackdrop(*frame_, g);
     ++frameCount_;

@@ -53,6 +53,10 @@ int RunHack(const HackOptions& options) {
     try {
         StartHack(options);
         vcl::Application->Run();
+        if (HackForm && !HackForm->Refusal().empty()) {
+            ReportError(HackForm->Refusal());
+            exitCode = 1;
+        }
     } catch (const std::exception& failure) {
         ReportError(failure.what());
         exitCode = 1;

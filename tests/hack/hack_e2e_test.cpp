@@ -225,6 +225,48 @@ TEST_F(HackE2E, ClosedStandardStreamsAreNeverTheXConnection) {
     }
 }
 
+// Its buffers follow the window: a window too large to hold a frame of is refused with a line,
+// and one that shrinks gives back what its frames took.
+TEST_F(HackE2E, ItsMemoryFollowsTheWindowsSize) {
+    const auto kilobytes = [](pid_t pid, const std::string& field) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+        return 0L;
+    };
+    {
+        const Window huge = hacktest::MakeWindow(probe, 32767, 32767);
+        HackProcess hack(sandbox, {"-window-id", hacktest::Hex(huge)});
+        EXPECT_EQ(hack.waitForExit(Soon), 1);
+        const std::string output = hack.output();
+        EXPECT_NE(output.find("32767 x 32767"), std::string::npos) << output;
+        EXPECT_EQ(output.find('\n'), output.size() - 1) << output;
+        XDestroyWindow(probe.display(), huge);
+    }
+    // 6000 x 6000: 144 MB a frame, most of it beyond the screen, all of it drawn and presented;
+    // its middle, where the stars are, on the screen. Shrunk, it gets the full layout.
+    for (const char* layout : {"-full", "-windowed"}) {
+        const Window window = hacktest::MakeWindow(probe, 6000, 6000);
+        XMoveWindow(probe.display(), window, -2500, -2600);
+        XSync(probe.display(), False);
+        HackProcess hack(sandbox, {"-window-id", hacktest::Hex(window), layout, "-amount", "255"});
+        ASSERT_TRUE(showsStars(window, {2500, 2600, 3500, 3350})) << layout << hack.output();
+        ASSERT_TRUE(x11test::WaitUntil([&] { return kilobytes(hack.pid(), "VmHWM") > 250 * 1024; }))
+            << layout << ": " << kilobytes(hack.pid(), "VmHWM") << " kB at most";
+        XMoveResizeWindow(probe.display(), window, 0, 0, 200, 150);
+        XSync(probe.display(), False);
+        EXPECT_TRUE(showsStars(window, {0, 0, 200, 150})) << layout;
+        EXPECT_TRUE(x11test::WaitUntil([&] { return kilobytes(hack.pid(), "VmRSS") < 80 * 1024; }))
+            << layout << ": " << kilobytes(hack.pid(), "VmRSS")
+            << " kB after the window shrank, of them " << kilobytes(hack.pid(), "RssShmem")
+            << " kB shared";
+        hack.signal(SIGTERM);
+        EXPECT_EQ(hack.waitForExit(Soon), 0);
+        EXPECT_EQ(hack.output(), "");
+        XDestroyWindow(probe.display(), window);
+    }
+}
+
 // velorin.ini is the saver's: the hack draws whatever it holds.
 TEST_F(HackE2E, ItDrawsWhateverVelorinIniHolds) {
     sandbox.writeSettings("[data]\namount=many\nspeed=1\nfull=no\nfps=no\nback=no\n");
