@@ -142,8 +142,10 @@ std::optional<std::string> ReadWhole(const fs::path& path) {
 // the new file's; the old file is never half written.
 bool WriteAtomically(const fs::path& path, const std::string& text, mode_t mode,
                      std::string& error) {
-    std::string temporary =
-        (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+    std::string name = ".";
+    name += path.filename().string();
+    name += ".XXXXXX";
+    std::string temporary = (path.parent_path() / name).string();
     const int descriptor = mkstemp(temporary.data());
     if (descriptor < 0) {
         error = "cannot write beside " + path.string() + ": " + std::strerror(errno);
