@@ -8,10 +8,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -164,19 +166,32 @@ int RunAs(const DaemonHome& home, const std::vector<std::string>& command, std::
     return code.value_or(-1);
 }
 
-// The window a log names after the pattern; 0 until it does.
+// The last window a log names with the pattern; 0 until it names one.
 Window WindowNamed(const std::string& log, const std::regex& pattern) {
-    std::smatch found;
-    return std::regex_search(log, found, pattern) ? std::stoul(found[1].str(), nullptr, 16) : 0;
+    Window window = 0;
+    for (std::sregex_iterator i(log.begin(), log.end(), pattern), end; i != end; ++i)
+        window = std::stoul((*i)[1].str(), nullptr, 16);
+    return window;
 }
 
 class AddToXScreenSaverE2E : public ::testing::Test {
 protected:
-    bool showsStars(Window window) {
-        const x11test::Geometry g = probe.geometry(window);
+    // Stars in the on-screen part of the window the log names last (a preview is sized after
+    // it is made, and may be made again in a new window).
+    bool showsStars(const std::function<Window()>& named) {
         return x11test::WaitUntil(
-            [&] { return hacktest::StarPixels(probe, window, {0, 0, g.width, g.height}) > 0; },
-            5000);
+            [&] {
+                const Window window = named();
+                if (window == 0 || !probe.viewable(window)) return false;
+                const x11test::Geometry g = probe.geometry(window);
+                Display* display = probe.display();
+                const port::Rect shown{
+                    std::max(0, -g.x), std::max(0, -g.y),
+                    std::min(g.width, DisplayWidth(display, DefaultScreen(display)) - g.x),
+                    std::min(g.height, DisplayHeight(display, DefaultScreen(display)) - g.y)};
+                return !shown.empty() && hacktest::StarPixels(probe, window, shown) > 0;
+            },
+            10000);
     }
     // The daemon, asked to run the entry at index, runs the hack and shows its stars.
     void daemonRunsIt(const DaemonHome& home, int index) {
@@ -191,13 +206,8 @@ protected:
             << daemon.output();
         const std::regex forked(
             "forked \"[^\"]*velorin --root\" in pid [0-9]+ on window (0x[0-9a-f]+)");
-        Window window = 0;
-        EXPECT_TRUE(x11test::WaitUntil(
-            [&] { return (window = WindowNamed(daemon.output(), forked)) != 0; }, 5000))
+        EXPECT_TRUE(showsStars([&] { return WindowNamed(daemon.output(), forked); }))
             << daemon.output();
-        if (window) {
-            EXPECT_TRUE(showsStars(window)) << daemon.output();
-        }
         x11test::Shell(home.shell({"xscreensaver-command", "-exit"}) + ">/dev/null 2>&1");
         daemon.waitForExit(5000);
     }
@@ -249,13 +259,8 @@ TEST_F(AddToXScreenSaverE2E, WithNoSettingsYetTheDaemonsListGetsItAndBothProgram
     e2e::ChildProcess settings(home.as({"xscreensaver-settings", "--debug"}), {});
     const std::regex preview(
         "forked [0-9]+ \\(velorin\\)[^]*?XSCREENSAVER_WINDOW=(0x[0-9A-Fa-f]+)");
-    Window window = 0;
-    EXPECT_TRUE(x11test::WaitUntil(
-        [&] { return (window = WindowNamed(settings.output(), preview)) != 0; }, 10000))
+    EXPECT_TRUE(showsStars([&] { return WindowNamed(settings.output(), preview); }))
         << settings.output();
-    if (window) {
-        EXPECT_TRUE(showsStars(window)) << settings.output();
-    }
     settings.signal(SIGTERM);
     settings.waitForExit(5000);
 }
