@@ -10,6 +10,10 @@
 #include <vector>
 
 #ifndef _WIN32
+#include "hack/xscreensaver_list.h"
+
+#include <filesystem>
+
 namespace {
 
 constexpr const char* Usage =
@@ -21,6 +25,8 @@ constexpr const char* Usage =
     "  /c         open the settings dialog\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
+    "  --add-to-xscreensaver\n"
+    "             add the XScreenSaver hack to your list of screen savers (~/.xscreensaver)\n"
     "Anything else as the first argument, or nothing, ends at once and shows nothing.\n"
     "\n"
     "Settings: velorin.ini in $XDG_CONFIG_HOME/velorin/ (~/.config/velorin/ when unset).\n"
@@ -28,10 +34,16 @@ constexpr const char* Usage =
     "(its options: " VELORIN_HACK_PATH " --help). See velorin(6).\n";
 
 // Done before the display is opened: neither the help nor a start without a switch needs one.
-// Returns true when the program has nothing more to do.
-bool HandledWithoutDisplay(const std::vector<std::string>& arguments) {
+// Returns true, with the exit code, when the program has nothing more to do.
+bool HandledWithoutDisplay(const std::vector<std::string>& arguments, int& exitCode) {
     const std::string first =
         core::FirstArgument(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
+    if (first == "--add-to-xscreensaver") {
+        const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+        exitCode = hack::AddHackToXScreenSaver(
+            (self.parent_path() / VELORIN_HACK_FROM_BIN).lexically_normal());
+        return true;
+    }
     if (first == "--help") {
         std::fputs(Usage, stdout);
         return true;
@@ -49,7 +61,8 @@ bool HandledWithoutDisplay(const std::vector<std::string>& arguments) {
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
 #ifndef _WIN32
-    if (arguments.empty() || HandledWithoutDisplay(arguments)) return 0;
+    int handledCode = 0;
+    if (arguments.empty() || HandledWithoutDisplay(arguments, handledCode)) return handledCode;
 #endif
     std::unique_ptr<port::Platform> platform;
     try {

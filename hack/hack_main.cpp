@@ -3,6 +3,10 @@
 #include "hack/hack_run.h"
 #include "port/native.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -11,7 +15,23 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+// A standard stream that was closed is /dev/null, before anything else takes its descriptor:
+// else the X connection could become standard error, and error text go into it.
+void OpenMissingStandardStreams() {
+    for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+        if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+        const int opened = open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY);
+        // The lowest free descriptor is this one; anything else is not ours to keep.
+        if (opened >= 0 && opened != descriptor) close(opened);
+    }
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    OpenMissingStandardStreams();
     const std::vector<std::string> arguments(argv, argv + argc);
     const char* xscreensaverWindow = std::getenv("XSCREENSAVER_WINDOW");
     std::string error;
@@ -19,11 +39,15 @@ int main(int argc, char** argv) {
         std::vector<std::string>(arguments.begin() + (argc > 0 ? 1 : 0), arguments.end()),
         xscreensaverWindow ? std::optional<std::string>(xscreensaverWindow) : std::nullopt, error);
     if (!options) {
-        std::fprintf(stderr, "velorin: %s\n", error.c_str());
+        hack::ReportError(error);
         return 1;
     }
     if (options->help) {
         std::fputs(hack::Usage, stdout);
+        return 0;
+    }
+    if (options->version) {
+        std::fputs("velorin " VELORIN_VERSION "\n", stdout);
         return 0;
     }
     if (options->display) setenv("DISPLAY", options->display->c_str(), 1);
@@ -32,7 +56,7 @@ int main(int argc, char** argv) {
     try {
         platform = port::CreateNativePlatform(arguments, options->window);
     } catch (const std::exception& failure) {
-        std::fprintf(stderr, "%s\n", failure.what());
+        hack::ReportError(failure.what());
         return 1;
     }
     port::SetCurrent(platform.get());

@@ -10,11 +10,13 @@ namespace hack {
 const char* const Usage =
     "Usage: velorin [-root | -window-id ID] [-delay MICROSECONDS] [-amount N] [-speed N]\n"
     "               [-full | -windowed] [-fps | -no-fps] [-back | -no-back] [-display NAME]\n"
+    "       velorin -help | -version\n"
     "Velorin's star field as an XScreenSaver hack. It draws into the window named by\n"
     "$XSCREENSAVER_WINDOW or -window-id, or into the root window with -root, else into a\n"
-    "window of its own that Escape or q closes. The settings come from velorin.ini; the\n"
-    "options override them. -delay is the least time from one frame's start to the next\n"
-    "(default 10000; 0: as fast as the machine allows). Options take one dash or two.\n";
+    "window of its own that Escape or q closes. Its settings are its options alone (velorin.ini\n"
+    "is for velorin /s): 35 stars, speed 1, the windowed inset, no counter and no backdrop\n"
+    "dots when not given. -delay is the time from one frame's start to the next (default\n"
+    "10000; 0: as fast as the machine allows). Options take one dash or two.\n";
 
 std::optional<std::uint64_t> ParseWindowId(const std::string& text) {
     std::string_view digits = text;
@@ -89,6 +91,8 @@ std::optional<HackOptions> ParseHackOptions(const std::vector<std::string>& argu
         if (matched) continue;
         if (name == "help" || name == "h") {
             options.help = true;
+        } else if (name == "version") {
+            options.version = true;
         } else if (name == "root") {
             root = true;
         } else if (name == "window-id") {

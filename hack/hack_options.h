@@ -8,14 +8,15 @@
 
 namespace hack {
 
-// The hack's command line. The five settings are overrides of the user's velorin.ini: nothing
-// when the option is not given.
+// The hack's command line. The five settings: nothing when the option is not given, and the
+// built-in value is drawn.
 struct HackOptions {
     port::HackWindow window;                // where to draw
-    std::int32_t delayMicroseconds = 10000; // least time from one frame's start to the next
+    std::int32_t delayMicroseconds = 10000; // time from one frame's start to the next
     std::optional<std::int32_t> amount, speed, full, fps, back;
     std::optional<std::string> display; // -display NAME
     bool help = false;
+    bool version = false;
 };
 
 // Parses the arguments (without the program name); xscreensaverWindow is the value of

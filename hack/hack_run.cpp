@@ -2,9 +2,7 @@
 
 #include "core/settings.h"
 #include "hack/hack_form.h"
-#include "settings/load_settings.h"
 #include "vcl/application.h"
-#include "vcl/exception.h"
 
 #include <chrono>
 #include <cstdio>
@@ -14,7 +12,7 @@ namespace hack {
 
 namespace {
 
-void ApplyOverrides(const HackOptions& options) {
+void ApplySettings(const HackOptions& options) {
     if (options.amount) settings::amount = *options.amount;
     if (options.speed) settings::speed = *options.speed;
     if (options.full) settings::full = *options.full;
@@ -29,15 +27,11 @@ bool IsQuitKey(const port::Message& message) {
 
 } // namespace
 
-bool StartHack(const HackOptions& options, std::string& error) {
+void StartHack(const HackOptions& options) {
     settings::ClearDefaults();
-    try {
-        settings::LoadSettings();
-    } catch (const vcl::EConvertError& failure) {
-        error = std::string(settings::FileName) + ": " + failure.what();
-        return false;
-    }
-    ApplyOverrides(options);
+    settings::fps = 0;
+    settings::back = 0;
+    ApplySettings(options);
 
     if (!vcl::Application) new vcl::TApplication(port::Current());
     vcl::TApplication* application = vcl::Application;
@@ -52,26 +46,30 @@ bool StartHack(const HackOptions& options, std::string& error) {
             }
         };
     }
-    return true;
 }
 
 int RunHack(const HackOptions& options) {
     int exitCode = 0;
     try {
-        std::string error;
-        if (StartHack(options, error)) {
-            vcl::Application->Run();
-        } else {
-            std::fprintf(stderr, "velorin: %s\n", error.c_str());
+        StartHack(options);
+        vcl::Application->Run();
+        if (HackForm && !HackForm->Refusal().empty()) {
+            ReportError(HackForm->Refusal());
             exitCode = 1;
         }
     } catch (const std::exception& failure) {
-        std::fprintf(stderr, "velorin: %s\n", failure.what());
+        ReportError(failure.what());
         exitCode = 1;
     }
     delete vcl::Application;
     HackForm = nullptr;
     return exitCode;
+}
+
+void ReportError(std::string_view message) {
+    constexpr std::string_view name = "velorin: ";
+    if (message.starts_with(name)) message.remove_prefix(name.size());
+    std::fprintf(stderr, "velorin: %.*s\n", static_cast<int>(message.size()), message.data());
 }
 
 } // namespace hack

@@ -21,7 +21,13 @@ struct Image {
     void resize(std::int32_t w, std::int32_t h, Colour fill = 0) {
         width = w < 0 ? 0 : w;
         height = h < 0 ? 0 : h;
-        pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), fill);
+        const std::size_t count =
+            static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+        // Far smaller than before: the memory goes back rather than wait for a larger size.
+        if (count < pixels.capacity() / 2)
+            std::vector<std::uint32_t>(count, fill).swap(pixels);
+        else
+            pixels.assign(count, fill);
     }
     bool contains(std::int32_t x, std::int32_t y) const {
         return static_cast<std::uint32_t>(x) < static_cast<std::uint32_t>(width) &&

@@ -91,6 +91,12 @@ void FrameDamage::CopyBackdrop(vcl::TBitmap& frame, const vcl::TCanvas& backdrop
         backdropChanges_.clear();
     }
     const vcl::TCanvas* source = &backdrop;
+    if (oneToOne && magnified_.Width() > 0) {
+        // Not needed in this layout: a window that shrank gives its memory back.
+        magnified_.SetWidth(0);
+        magnified_.SetHeight(0);
+        magnifiedStale_ = true;
+    }
     if (!oneToOne) {
         if (magnifiedStale_) {
             magnified_.SetWidth(frame.Width());

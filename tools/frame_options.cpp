@@ -6,6 +6,19 @@
 
 namespace tools {
 
+const char* const FrameUsage =
+    "Usage: velorin-frames [--screen WxH] [--amount N] [--speed N] [--full 0|1] [--fps 0|1]\n"
+    "                      [--back 0|1] [--ini FILE] [--clock HH:MM:SS.mmm] [--frames N]\n"
+    "                      [--out FOLDER | --apng FILE] [--bench]\n"
+    "Runs the Velorin saver on a desktop of its own, with no display, and writes what its\n"
+    "screen shows after each frame as a PNG picture (frame-0000.png, ... in FOLDER, \".\" by\n"
+    "default) or as one animated PNG; --bench times the frame loop instead. Virtual time\n"
+    "moves 20 ms a frame, so a run repeats. --ini takes the five settings from a settings\n"
+    "file instead of --amount, --speed, --full, --fps and --back.\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "See velorin-frames(1).\n";
+
 namespace {
 
 bool ParseWhole(const std::string& text, std::int32_t& value) {
@@ -52,8 +65,12 @@ std::optional<FrameOptions> ParseFrameOptions(const std::vector<std::string>& ar
     FrameOptions options;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& name = args[i];
-        if (name == "--bench") {
-            options.bench = true;
+        bool* flag = name == "--bench"     ? &options.bench
+                     : name == "--help"    ? &options.help
+                     : name == "--version" ? &options.version
+                                           : nullptr;
+        if (flag) {
+            *flag = true;
             continue;
         }
         const bool known = name == "--screen" || name == "--amount" || name == "--speed" ||

@@ -23,11 +23,16 @@ struct FrameOptions {
     std::optional<std::string> iniFile;
     std::optional<std::string> apngFile; // all frames as one animated PNG instead of files
     bool bench = false;
+    bool help = false;    // --help: the usage, nothing else
+    bool version = false; // --version: the version, nothing else
 };
 
 // Parses the tool's arguments (without the program name). On a bad option or value returns
 // nothing and sets error to a one-line message naming it.
 std::optional<FrameOptions> ParseFrameOptions(const std::vector<std::string>& args,
                                               std::string& error);
+
+// What --help prints.
+extern const char* const FrameUsage;
 
 } // namespace tools

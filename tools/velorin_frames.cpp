@@ -11,14 +11,23 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 constexpr std::uint64_t FrameIntervalMs = 20; // virtual time between frames: 50 frames a second
 
+// One line naming this tool, once: the program library's own messages already name velorin.
+void Report(std::string_view message) {
+    constexpr std::string_view own = "velorin: ";
+    if (message.starts_with(own)) message.remove_prefix(own.size());
+    std::fprintf(stderr, "velorin-frames: %.*s\n", static_cast<int>(message.size()),
+                 message.data());
+}
+
 int Fail(const std::string& message) {
-    std::fprintf(stderr, "velorin-frames: %s\n", message.c_str());
+    Report(message);
     return 2;
 }
 
@@ -29,6 +38,14 @@ int main(int argc, char** argv) {
     const auto options =
         tools::ParseFrameOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) return Fail(error);
+    if (options->help) {
+        std::fputs(tools::FrameUsage, stdout);
+        return 0;
+    }
+    if (options->version) {
+        std::fputs("velorin-frames " VELORIN_VERSION "\n", stdout);
+        return 0;
+    }
 
     std::string settingsText = tools::SettingsText(*options);
     if (options->iniFile) {
@@ -79,7 +96,7 @@ int main(int argc, char** argv) {
                     options->outDir.c_str());
         return 0;
     } catch (const std::exception& failure) {
-        std::fprintf(stderr, "velorin-frames: %s\n", failure.what());
+        Report(failure.what());
         return 1;
     }
 }

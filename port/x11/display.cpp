@@ -166,6 +166,7 @@ void Connection::adoptVisualOf(Window window) {
     ErrorTrap trap(display_);
     const Status found = XGetWindowAttributes(display_, window, &attributes);
     if (trap.finish() != Success || !found) return; // the caller tells of a missing window
+    if (attributes.c_class == InputOnly) return;    // no visual to draw with: refused too
     if (visual_.ownColormap) XFreeColormap(display_, visual_.colormap);
     visual_ = {attributes.visual, attributes.depth, attributes.colormap, false};
 }

@@ -26,6 +26,14 @@ void X11Platform::Impl::checkHackWindow() {
                       static_cast<unsigned long long>(hack.foreign));
         throw NoDisplayError(text);
     }
+    // Every drawing into it would be refused, frame after frame.
+    if (attributes.c_class == InputOnly) {
+        char text[96];
+        std::snprintf(text, sizeof text,
+                      "velorin: the window 0x%llx is input-only: it cannot be drawn in",
+                      static_cast<unsigned long long>(hack.foreign));
+        throw NoDisplayError(text);
+    }
 }
 
 bool X11Platform::Impl::becomesHackWindow(const WindowRequest& request) const {

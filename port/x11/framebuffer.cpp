@@ -70,18 +70,27 @@ bool Framebuffer::isCompletion(const XEvent& event) const {
 
 void Framebuffer::present(Window window, Size windowSize, const Image& image, const Rect& source,
                           Point dest) {
-    put(window, image, ClipPresent({image.width, image.height}, source, dest, windowSize));
+    put(window, windowSize, image,
+        ClipPresent({image.width, image.height}, source, dest, windowSize));
     XFlush(display_);
 }
 
 void Framebuffer::presentRects(Window window, Size windowSize, const Image& image,
                                std::span<const Rect> rects, Point offset) {
     for (const Rect& rect : rects)
-        put(window, image, ClipPresentPart({image.width, image.height}, rect, offset, windowSize));
+        put(window, windowSize, image,
+            ClipPresentPart({image.width, image.height}, rect, offset, windowSize));
     XFlush(display_);
 }
 
-void Framebuffer::put(Window window, const Image& image, const PresentArea& area) {
+void Framebuffer::put(Window window, Size windowSize, const Image& image, const PresentArea& area) {
+    // A shared image larger than the window it goes into is more than any put needs now: a
+    // window that shrank gives its memory back.
+    for (SharedBuffer& buffer : buffers_) {
+        if (buffer.image &&
+            (buffer.image->width > windowSize.width || buffer.image->height > windowSize.height))
+            releaseSharedImage(buffer);
+    }
     if (area.empty()) return;
     const std::int64_t pixels = std::int64_t{area.source.width()} * area.source.height();
     if (sharedMemory_ && pixels >= SharedMemoryPixels) {
@@ -152,7 +161,8 @@ void Framebuffer::presentPlain(Window window, const Image& image, const Rect& so
     XDestroyImage(frame);
 }
 
-// A shared image grows to the largest size presented so far and is then kept.
+// A shared image grows to the largest size presented so far and is then kept, but never
+// outgrows the window it is put into (see put).
 bool Framebuffer::ensureSharedImage(SharedBuffer& buffer, Size size) {
     if (buffer.image && buffer.image->width >= size.width && buffer.image->height >= size.height) {
         return true;

@@ -50,7 +50,7 @@ private:
     bool ensureSharedImage(SharedBuffer& buffer, Size size);
     void releaseSharedImage(SharedBuffer& buffer);
     void waitForCompletion(SharedBuffer& buffer);
-    void put(Window window, const Image& image, const PresentArea& area);
+    void put(Window window, Size windowSize, const Image& image, const PresentArea& area);
     bool presentShared(Window window, const Image& image, const Rect& source, Point at);
     void presentPlain(Window window, const Image& image, const Rect& source, Point at);
 

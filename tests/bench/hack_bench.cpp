@@ -5,7 +5,6 @@
 //
 //   velorin_hack_bench [SECONDS [AMOUNT]]   (DISPLAY=...)
 //
-// The options give all five settings, so no velorin.ini is read for them.
 #include "hack/hack_form.h"
 #include "hack/hack_options.h"
 #include "hack/hack_run.h"
@@ -48,7 +47,8 @@ std::optional<double> RunHackFor(const std::vector<std::string>& arguments, doub
     FrameWay = way;
     long frames = 0;
     double elapsed = 0;
-    if (hack::StartHack(*options, error)) {
+    hack::StartHack(*options);
+    {
         vcl::TApplication& application = *vcl::Application;
         const auto render = application.OnIdle;
         application.OnIdle = [&frames, render](bool& done) {
@@ -66,8 +66,6 @@ std::optional<double> RunHackFor(const std::vector<std::string>& arguments, doub
         while (!application.Terminated() && Clock::now() - start < budget)
             application.HandleMessage();
         elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    } else {
-        std::fprintf(stderr, "velorin_hack_bench: %s\n", error.c_str());
     }
     delete vcl::Application;
     hack::HackForm = nullptr;

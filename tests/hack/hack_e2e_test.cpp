@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -140,6 +142,11 @@ TEST_F(HackE2E, BadOptionsAndWindowsAreNamedOnOneLineWithExitCode1) {
         std::string named;
         hacktest::Environment environment;
     };
+    // A window that takes input only: nothing can be drawn in it.
+    const Window inputOnly = XCreateWindow(probe.display(), probe.root(), 0, 0, 200, 150, 0,
+                                           CopyFromParent, InputOnly, CopyFromParent, 0, nullptr);
+    XMapWindow(probe.display(), inputOnly);
+    XSync(probe.display(), False);
     const Case cases[] = {
         {{"-amount", "many"}, "-amount", {}},
         {{"--speed", "1.5"}, "--speed", {}},
@@ -151,6 +158,8 @@ TEST_F(HackE2E, BadOptionsAndWindowsAreNamedOnOneLineWithExitCode1) {
         {{}, "XSCREENSAVER_WINDOW", {{"XSCREENSAVER_WINDOW", "screen"}}},
         // A window that is not there: the display is open, the window is not.
         {{"-window-id", "0x1fffffff"}, "0x1fffffff", {}},
+        {{"-window-id", hacktest::Hex(inputOnly)}, hacktest::Hex(inputOnly) + " is input-only", {}},
+        {{}, "input-only", {{"XSCREENSAVER_WINDOW", hacktest::Hex(inputOnly)}}},
     };
     for (const Case& c : cases) {
         HackProcess hack(sandbox, c.arguments, c.environment);
@@ -161,21 +170,134 @@ TEST_F(HackE2E, BadOptionsAndWindowsAreNamedOnOneLineWithExitCode1) {
     }
 }
 
-TEST_F(HackE2E, BadSettingsFileValuesEndItWithTheFilesMessage) {
+TEST_F(HackE2E, HelpAndVersionNeedNoDisplay) {
+    // A display that is not there: neither needs one.
+    const hacktest::Environment noDisplay{{"DISPLAY", ":999"}};
+    HackProcess version(sandbox, {"--version"}, noDisplay);
+    EXPECT_EQ(version.waitForExit(Soon), 0);
+    EXPECT_EQ(version.output(), "velorin " VELORIN_VERSION "\n");
+    HackProcess help(sandbox, {"-help"}, noDisplay);
+    EXPECT_EQ(help.waitForExit(Soon), 0);
+    EXPECT_EQ(help.output().rfind("Usage: velorin ", 0), 0u) << help.output();
+}
+
+// With no font that fontconfig can find, the counter either draws or the hack ends with one
+// line that names it once.
+TEST_F(HackE2E, WithoutFontsItDrawsOrEndsWithOneLineNamingItOnce) {
+    const auto config = sandbox.root() / "fonts.conf";
+    std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig><dir>"
+                          << (sandbox.root() / "no-fonts").string() << "</dir><cachedir>"
+                          << (sandbox.root() / "font-cache").string()
+                          << "</cachedir></fontconfig>\n";
+    const Window window = hacktest::MakeWindow(probe, 200, 150);
+    HackProcess hack(sandbox, {"-window-id", hacktest::Hex(window), "-fps", "-full"},
+                     {{"FONTCONFIG_FILE", config.string()}});
+    const auto ended = hack.waitForExit(2000);
+    const std::string output = hack.output();
+    if (ended) {
+        EXPECT_EQ(*ended, 1);
+        EXPECT_EQ(output.rfind("velorin: ", 0), 0u) << output;
+        EXPECT_EQ(output.find("velorin: ", 1), std::string::npos) << output;
+        EXPECT_EQ(output.find('\n'), output.size() - 1) << output;
+    } else {
+        EXPECT_EQ(output, "");
+        hack.signal(SIGTERM);
+        EXPECT_EQ(hack.waitForExit(Soon), 0);
+    }
+}
+
+// Started with standard streams closed, as a daemon may start it: they become /dev/null, never
+// the X connection, so nothing the hack says can go into it.
+TEST_F(HackE2E, ClosedStandardStreamsAreNeverTheXConnection) {
+    struct Case {
+        const char* closes;
+        bool inputOnly; // a window it cannot draw in, whose refusal it writes down
+    };
+    for (const Case c :
+         {Case{"<&- >&- 2>&-", false}, Case{"2>&-", true}, Case{"<&- >&- 2>&-", true}}) {
+        const Window window =
+            c.inputOnly ? XCreateWindow(probe.display(), probe.root(), 0, 0, 200, 150, 0,
+                                        CopyFromParent, InputOnly, CopyFromParent, 0, nullptr)
+                        : hacktest::MakeWindow(probe, 200, 150);
+        XSync(probe.display(), False);
+        e2e::ChildProcess hack({"sh", "-c", std::string("exec \"$0\" \"$@\" ") + c.closes,
+                                VELORIN_HACK, "-window-id", hacktest::Hex(window)},
+                               {{"XDG_CONFIG_HOME", (sandbox.root() / "config").string()}});
+        if (c.inputOnly) {
+            EXPECT_EQ(hack.waitForExit(Soon), 1) << c.closes;
+            continue;
+        }
+        ASSERT_TRUE(showsStars(window, {0, 0, 200, 150})) << c.closes;
+        for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+            const auto link = std::filesystem::read_symlink("/proc/" + std::to_string(hack.pid()) +
+                                                            "/fd/" + std::to_string(descriptor));
+            EXPECT_EQ(link, "/dev/null") << c.closes << ", descriptor " << descriptor;
+        }
+        hack.signal(SIGTERM);
+        EXPECT_EQ(hack.waitForExit(Soon), 0) << c.closes;
+    }
+}
+
+// Its buffers follow the window: a window too large to hold a frame of is refused with a line,
+// and one that shrinks gives back what its frames took.
+TEST_F(HackE2E, ItsMemoryFollowsTheWindowsSize) {
+    const auto kilobytes = [](pid_t pid, const std::string& field) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+        return 0L;
+    };
+    {
+        const Window huge = hacktest::MakeWindow(probe, 32767, 32767);
+        HackProcess hack(sandbox, {"-window-id", hacktest::Hex(huge)});
+        EXPECT_EQ(hack.waitForExit(Soon), 1);
+        const std::string output = hack.output();
+        EXPECT_NE(output.find("32767 x 32767"), std::string::npos) << output;
+        EXPECT_EQ(output.find('\n'), output.size() - 1) << output;
+        XDestroyWindow(probe.display(), huge);
+    }
+    // 6000 x 6000: 144 MB a frame, most of it beyond the screen, all of it drawn and presented;
+    // its middle, where the stars are, on the screen. Shrunk, it gets the full layout.
+    for (const char* layout : {"-full", "-windowed"}) {
+        const Window window = hacktest::MakeWindow(probe, 6000, 6000);
+        XMoveWindow(probe.display(), window, -2500, -2600);
+        XSync(probe.display(), False);
+        HackProcess hack(sandbox, {"-window-id", hacktest::Hex(window), layout, "-amount", "255"});
+        ASSERT_TRUE(showsStars(window, {2500, 2600, 3500, 3350})) << layout << hack.output();
+        ASSERT_TRUE(x11test::WaitUntil([&] { return kilobytes(hack.pid(), "VmHWM") > 250 * 1024; }))
+            << layout << ": " << kilobytes(hack.pid(), "VmHWM") << " kB at most";
+        XMoveResizeWindow(probe.display(), window, 0, 0, 200, 150);
+        XSync(probe.display(), False);
+        EXPECT_TRUE(showsStars(window, {0, 0, 200, 150})) << layout;
+        EXPECT_TRUE(x11test::WaitUntil([&] { return kilobytes(hack.pid(), "VmRSS") < 80 * 1024; }))
+            << layout << ": " << kilobytes(hack.pid(), "VmRSS")
+            << " kB after the window shrank, of them " << kilobytes(hack.pid(), "RssShmem")
+            << " kB shared";
+        hack.signal(SIGTERM);
+        EXPECT_EQ(hack.waitForExit(Soon), 0);
+        EXPECT_EQ(hack.output(), "");
+        XDestroyWindow(probe.display(), window);
+    }
+}
+
+// velorin.ini is the saver's: the hack draws whatever it holds.
+TEST_F(HackE2E, ItDrawsWhateverVelorinIniHolds) {
     sandbox.writeSettings("[data]\namount=many\nspeed=1\nfull=no\nfps=no\nback=no\n");
     const Window window = hacktest::MakeWindow(probe, 200, 150);
     HackProcess hack(sandbox, {"-window-id", hacktest::Hex(window)});
-    EXPECT_EQ(hack.waitForExit(Soon), 1);
-    EXPECT_NE(hack.output().find("'many' is not a valid integer value"), std::string::npos)
-        << hack.output();
+    EXPECT_TRUE(showsStars(window, {0, 0, 200, 150})) << hack.output();
+    hack.signal(SIGTERM);
+    EXPECT_EQ(hack.waitForExit(Soon), 0);
+    EXPECT_EQ(hack.output(), "");
 }
 
 // The counter shows the frames of the last second at (20, 20) of the full layout: read it by
-// matching the text of each likely number, drawn as the saver draws it.
+// matching the text of each likely number, drawn as the saver draws it. Longest first: "10"
+// matches the start of "100" where a digit's first column is blank.
 std::optional<int> ReadCounter(const x11test::Probe& probe, Window window) {
     port::HeadlessPlatform text;
     const port::Font font{"MS Sans Serif", 11, false};
-    for (int n = 1; n <= 200; ++n) {
+    for (int n = 400; n >= 1; --n) {
         const std::string digits = std::to_string(n);
         const port::Size size = text.measureText(font, digits);
         port::Image expected(size.width, size.height, 0);
@@ -199,11 +321,13 @@ std::optional<int> ReadCounter(const x11test::Probe& probe, Window window) {
 TEST_F(HackE2E, DelaySetsTheFrameRateAndTheHackSleepsBetweenFrames) {
     struct Case {
         const char* delay;
-        int fewest, most; // frames a second
+        int most; // frames a second: the delay's own rate, and a frame for the counter's tick
+        int rate = 0;
     };
-    // 10000 is the default. The delay is a least time, so the rate never passes its bound;
+    // 10000 is the default. Frames are due a delay apart, so the rate never passes its bound;
     // below it a busy machine may take a good part, which is no fault of the hack's.
-    for (const Case c : {Case{"20000", 30, 51}, Case{"10000", 50, 101}}) {
+    Case cases[] = {{"20000", 51}, {"10000", 102}, {"5000", 204}};
+    for (Case& c : cases) {
         const Window window = hacktest::MakeWindow(probe, 200, 150);
         // One star: it seldom crosses the counter.
         HackProcess hack(sandbox, {"-window-id", hacktest::Hex(window), "-delay", c.delay, "-full",
@@ -224,12 +348,17 @@ TEST_F(HackE2E, DelaySetsTheFrameRateAndTheHackSleepsBetweenFrames) {
         const double cpu = hacktest::CpuSeconds(hack.pid());
         std::printf("-delay %s: %d frames a second, %.2f s of CPU in %.2f s\n", c.delay, *rate, cpu,
                     wall);
-        EXPECT_GE(*rate, c.fewest) << c.delay;
+        c.rate = *rate;
         EXPECT_LE(*rate, c.most) << c.delay;
         EXPECT_LT(cpu, wall / 2) << c.delay;
         hack.signal(SIGTERM);
         EXPECT_EQ(hack.waitForExit(Soon), 0);
     }
+    // Each halving of the delay gives clearly more frames, below the timers' 10 ms as well
+    // (where it once gave none), with room for a busy machine.
+    EXPECT_GE(cases[0].rate, 30);
+    EXPECT_GT(cases[1].rate, cases[0].rate * 13 / 10);
+    EXPECT_GT(cases[2].rate, cases[1].rate * 13 / 10);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The hack's frames are the saver's: the same settings, screen and clock give the same pixels,
-// frame after frame, counter and backdrop dots included, with velorin.ini alone or with the
-// options over it. Across a resize of its window, which the saver has no counterpart for, they
-// are its own frames made by whole copies.
+// frame after frame, counter and backdrop dots included. The hack's settings are its options,
+// whatever velorin.ini says, and those not given are what the settings program shows for them:
+// its description's defaults. Across a resize of its window, which the saver has no counterpart
+// for, they are its own frames made by whole copies.
 #include "hack/hack_form.h"
 #include "hack/hack_run.h"
 #include "saver/saver_form.h"
@@ -10,8 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -74,7 +79,7 @@ std::vector<port::Image> HackFrames(const Case& c, FrameMaking way) {
     EXPECT_TRUE(options) << error;
     if (!options) return {};
     options->delayMicroseconds = 0; // every idle step a frame, as the saver
-    EXPECT_TRUE(hack::StartHack(*options, error)) << error;
+    hack::StartHack(*options);
     FrameWay = way;
     hack::HackForm->Show();
     const auto resize = [&](int frame) {
@@ -90,36 +95,64 @@ std::vector<port::Image> HackFrames(const Case& c, FrameMaking way) {
     return frames;
 }
 
+// A default of the hack's settings description: the number with that id.
+std::string DescriptionDefault(const std::string& id) {
+    const char* source = std::getenv("VELORIN_SOURCE_DIR");
+    std::ifstream file(std::string(source ? source : ".") + "/data/velorin.xml");
+    std::stringstream text;
+    text << file.rdbuf();
+    std::smatch found;
+    const std::string xml = text.str();
+    const std::regex number("<number id=\"" + id + "\"[^>]*default=\"([0-9]+)\"");
+    EXPECT_TRUE(std::regex_search(xml, found, number)) << id;
+    return found.size() > 1 ? found[1].str() : "";
+}
+
 TEST(HackFrames, AreTheSaversFrames) {
+    // All five unlike the built-in settings, which the hack must draw when given no options.
+    const std::string otherIni = "[data]\namount=200\nspeed=3\nfull=yes\nfps=yes\nback=yes\n";
+    // What the settings program shows when it passes none: its sliders' defaults, the first
+    // layout, the boxes unticked.
+    const std::string shownIni = "[data]\namount=" + DescriptionDefault("amount") +
+                                 "\nspeed=" + DescriptionDefault("speed") +
+                                 "\nfull=no\nfps=no\nback=no\n";
     const Case cases[] = {
-        {"windowed", {800, 600}, Ini(false, true, true), {}, Ini(false, true, true)},
-        {"full", {640, 480}, Ini(true, true, true), {}, Ini(true, true, true)},
-        {"options over the file",
+        {"windowed",
+         {800, 600},
+         "",
+         {"-amount", "200", "-speed", "3", "-fps", "-back"},
+         Ini(false, true, true)},
+        {"full",
          {640, 480},
-         Ini(false, false, false),
-         {"-full", "--fps", "-back", "-amount", "200"},
+         otherIni,
+         {"-full", "--fps", "-back", "-amount", "200", "-speed", "3"},
          Ini(true, true, true)},
-        {"no file", {640, 480}, "", {"-windowed", "-no-fps"}, ""},
+        {"options alone, whatever velorin.ini says",
+         {640, 480},
+         otherIni,
+         {"--windowed", "--no-fps", "--amount", "200", "--speed", "3"},
+         Ini(false, false, false)},
+        {"no options: what the settings program shows", {640, 480}, otherIni, {}, shownIni},
         // The counter, in the label so far, comes into the backdrop after the resize.
         {"resized below the windowed inset",
          {800, 600},
-         Ini(false, true, true),
-         {},
+         "",
+         {"-amount", "200", "-speed", "3", "-fps", "-back"},
          "",
          port::Size{300, 200},
          30},
         // The counter is in the backdrop when the layout changes, and goes.
         {"resized from the full layout to the windowed",
          {300, 200},
-         Ini(false, true, true),
-         {},
+         "",
+         {"-amount", "200", "-speed", "3", "-fps", "-back"},
          "",
          port::Size{800, 600},
          55},
         {"resized within the full layout",
          {640, 480},
-         Ini(true, true, true),
-         {},
+         "",
+         {"-full", "-amount", "200", "-speed", "3", "-fps", "-back"},
          "",
          port::Size{700, 300},
          20},

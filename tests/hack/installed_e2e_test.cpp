@@ -6,6 +6,7 @@
 #include "tests/hack/hack_process.h"
 #include "tests/hack/installed_tree.h"
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -111,9 +112,69 @@ std::vector<std::vector<std::string>> CommandLinesOf(const std::string& xml) {
     return lines;
 }
 
+// The rows a settings pane stacks: a setting is one, a vgroup (or the pane) its children's sum,
+// an hgroup its tallest child's.
+int RowsOf(const std::string& xml) {
+    struct Group {
+        bool across = false; // an hgroup
+        bool inside = false; // within a setting (a select's options): counts nothing
+        int rows = 0;
+    };
+    std::vector<Group> open{{}};
+    const auto add = [&](int rows) {
+        Group& group = open.back();
+        group.rows = group.across ? std::max(group.rows, rows) : group.rows + rows;
+    };
+    const std::regex tag("<(/?)([A-Za-z_-]+)[^>]*?(/?)>");
+    for (std::sregex_iterator i(xml.begin(), xml.end(), tag), end; i != end; ++i) {
+        const bool closing = !(*i)[1].str().empty(), empty = !(*i)[3].str().empty();
+        const std::string name = (*i)[2];
+        const bool group = name == "hgroup" || name == "vgroup";
+        const bool setting = name == "number" || name == "boolean" || name == "select" ||
+                             name == "string" || name == "file";
+        if (!group && !setting) continue;
+        if (closing) {
+            const Group done = open.back();
+            open.pop_back();
+            if (!done.inside && !open.empty()) add(done.rows);
+            continue;
+        }
+        if (open.back().inside) continue;
+        if (setting) add(1);
+        if (!empty) open.push_back({name == "hgroup", setting, 0});
+    }
+    return open.empty() ? 0 : open.front().rows;
+}
+
+TEST(HackSettingsDescription, IsWrittenAsTheOtherHacksWriteTheirs) {
+    const std::string xml = ReadFile(VELORIN_SOURCE_DIR "/data/velorin.xml");
+    EXPECT_NE(xml.find("<command arg=\"--root\"/>"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(xml, std::regex("<number id=\"delay\"[^>]*arg=\"--delay %\"")));
+    // Two states need no three-way choice: the counter is a box to tick.
+    EXPECT_TRUE(std::regex_search(xml, std::regex("<boolean [^>]*arg-set=\"--fps\"")));
+    // Every option with two dashes, as the others write them.
+    const std::regex argument("arg(-set|-unset)?=\"([^\"]*)\"");
+    for (std::sregex_iterator i(xml.begin(), xml.end(), argument), end; i != end; ++i) {
+        std::istringstream words((*i)[2].str());
+        for (std::string word; words >> word;) {
+            if (word[0] == '-') {
+                EXPECT_EQ(word.rfind("--", 0), 0u) << word;
+            }
+        }
+    }
+    // Its settings window no taller than most: no more rows than the middle one of the others.
+    std::vector<int> others;
+    for (const auto& entry : fs::directory_iterator("/usr/share/xscreensaver/config"))
+        if (entry.path().extension() == ".xml" && entry.path().stem() != "velorin")
+            others.push_back(RowsOf(ReadFile(entry.path())));
+    ASSERT_GE(others.size(), 5u);
+    std::sort(others.begin(), others.end());
+    EXPECT_LE(RowsOf(xml), others[others.size() / 2]);
+}
+
 TEST(HackSettingsDescription, EveryCommandLineItCanMakeIsAccepted) {
     const auto lines = CommandLinesOf(ReadFile(VELORIN_SOURCE_DIR "/data/velorin.xml"));
-    ASSERT_GE(lines.size(), 15u); // three sliders at three values, six choices
+    ASSERT_GE(lines.size(), 12u); // three sliders at three values, three choices
     x11test::Probe probe;
     e2e::Sandbox sandbox;
     const Window window = hacktest::MakeWindow(probe, 400, 300);

@@ -132,6 +132,20 @@ TEST_F(FramesTool, ABadOptionGivesOneLineAndExitCode2) {
     EXPECT_EQ(errors, "velorin-frames: bad value 'fast' for option '--speed'\n");
 }
 
+TEST_F(FramesTool, HelpAndVersionPrintAndExitWithZero) {
+    EXPECT_EQ(run("--help"), 0);
+    EXPECT_EQ(errors, "");
+    const std::string usage = bytes(folder / "out.txt");
+    EXPECT_EQ(usage.rfind("Usage: velorin-frames ", 0), 0u) << usage;
+    for (const char* option : {"--screen", "--ini", "--apng", "--bench", "--version"})
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+    EXPECT_FALSE(fs::exists(folder / "frame-0000.png"));
+
+    EXPECT_EQ(run("--version"), 0);
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(bytes(folder / "out.txt"), "velorin-frames " VELORIN_VERSION "\n");
+}
+
 } // namespace
 
 namespace {
