@@ -264,7 +264,8 @@ TEST_F(HackE2E, ItsMemoryFollowsTheWindowsSize) {
         XSync(probe.display(), False);
         HackProcess hack(sandbox, {"-window-id", hacktest::Hex(window), layout, "-amount", "255"});
         ASSERT_TRUE(showsStars(window, {2500, 2600, 3500, 3350})) << layout << hack.output();
-        ASSERT_TRUE(x11test::WaitUntil([&] { return kilobytes(hack.pid(), "VmHWM") > 250 * 1024; }))
+        // At least the frame itself was held (the windowed inset's is 131 MB).
+        ASSERT_TRUE(x11test::WaitUntil([&] { return kilobytes(hack.pid(), "VmHWM") > 128 * 1024; }))
             << layout << ": " << kilobytes(hack.pid(), "VmHWM") << " kB at most";
         XMoveResizeWindow(probe.display(), window, 0, 0, 200, 150);
         XSync(probe.display(), False);
