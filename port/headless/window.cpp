@@ -1,4 +1,5 @@
 // Windows as records: where they are, how they stack and what was last presented into them.
+#include "port/common/hand_over.h"
 #include "port/headless/headless_platform.h"
 #include "port/present_clip.h"
 
@@ -188,14 +189,7 @@ void HeadlessPlatform::bringToTop(WindowId window) {
 }
 
 void HeadlessPlatform::handOverToRunningCopy(std::string_view title) {
-    if (const WindowId own = findProgramWindow(title)) setWindowText(own, "");
-    if (const WindowId running = findProgramWindow(title)) {
-        if (isIconic(running)) {
-            showWindow(running, ShowCommand::Restore);
-        } else {
-            bringToTop(running);
-        }
-    }
+    common::HandOverByCaption(*this, title);
 }
 
 WindowId HeadlessPlatform::findProgramWindow(std::string_view caption) {

@@ -1,3 +1,4 @@
+#include "port/common/hand_over.h"
 #include "port/win32/win32_state.h"
 
 #include <stdexcept>
@@ -153,16 +154,7 @@ void Win32Platform::bringToTop(WindowId window) {
 }
 
 void Win32Platform::handOverToRunningCopy(std::string_view title) {
-    // Our own application window carries the title too and is found first: blank it, so the
-    // second search finds the running copy's.
-    if (const WindowId own = findProgramWindow(title)) setWindowText(own, "");
-    if (const WindowId running = findProgramWindow(title)) {
-        if (isIconic(running)) {
-            showWindow(running, ShowCommand::Restore);
-        } else {
-            bringToTop(running);
-        }
-    }
+    common::HandOverByCaption(*this, title);
 }
 
 WindowId Win32Platform::findProgramWindow(std::string_view caption) {

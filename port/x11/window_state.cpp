@@ -1,5 +1,6 @@
 // Showing, hiding, minimising and raising windows, ours or another program's; finding the
 // program's windows; and the hand-over by which another copy brings this one to the front.
+#include "port/common/hand_over.h"
 #include "port/x11/x11_impl.h"
 
 #include <X11/Xatom.h>
@@ -181,16 +182,7 @@ void X11Platform::bringToTop(WindowId window) {
 }
 
 void X11Platform::handOverToRunningCopy(std::string_view title) {
-    // Our own application window carries the title too and is found first: blank it, so the
-    // second search finds the running copy's.
-    if (const WindowId own = findProgramWindow(title)) setWindowText(own, "");
-    if (const WindowId running = findProgramWindow(title)) {
-        if (isIconic(running)) {
-            showWindow(running, ShowCommand::Restore);
-        } else {
-            bringToTop(running);
-        }
-    }
+    common::HandOverByCaption(*this, title);
 }
 
 WindowId X11Platform::findProgramWindow(std::string_view caption) {
