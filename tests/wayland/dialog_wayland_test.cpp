@@ -14,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -166,6 +167,10 @@ struct LookCase {
     const char* name;
     bool weston;
 };
+
+void PrintTo(const LookCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class DialogLook : public ::testing::TestWithParam<LookCase> {};
 

@@ -42,7 +42,7 @@ void ExpectAHeadlessFrame(waytest::Compositor& compositor, const std::string& ou
             return match.frame.has_value();
         },
         Soon);
-    EXPECT_TRUE(matched) << "no headless frame matches; the closest differs in "
+    EXPECT_TRUE(matched) << "no headless frame matches; the closest differs in at least "
                          << match.fewestDifferent << " pixels";
 }
 
