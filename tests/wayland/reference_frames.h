@@ -17,6 +17,6 @@ struct FrameMatch {
 // with the virtual time standing still (the counter never ticks), up to frames of them; each
 // shown at scale (every pixel a scale x scale block) against shot.
 FrameMatch MatchSaverFrame(const port::Image& shot, port::Size screen, const std::string& ini,
-                           const core::TimeOfDay& clock, int scale = 1, int frames = 100000);
+                           const core::TimeOfDay& clock, int scale = 1, int frames = 20000);
 
 } // namespace waytest

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,19 +32,21 @@ Environment Plus(Environment a, const Environment& b) {
 }
 
 // The screen shows one of the saver's headless frames once the compositor has drawn the
-// stopped saver's last commit.
+// stopped saver's last commit: looked at again only while the screen still changes.
 void ExpectAHeadlessFrame(waytest::Compositor& compositor, const std::string& output,
                           port::Size logical, const std::string& ini, int scale) {
     waytest::FrameMatch match;
-    const bool matched = waytest::WaitFor(
-        [&] {
-            match = waytest::MatchSaverFrame(compositor.screenshot(output), logical, ini,
-                                             waytest::FixedClockTime, scale);
-            return match.frame.has_value();
-        },
-        Soon);
-    EXPECT_TRUE(matched) << "no headless frame matches; the closest differs in at least "
-                         << match.fewestDifferent << " pixels";
+    port::Image shot, last;
+    for (int look = 0; look < 10 && !match.frame; ++look) {
+        shot = compositor.screenshot(output);
+        if (look > 0 && shot.pixels == last.pixels) break;
+        match = waytest::MatchSaverFrame(shot, logical, ini, waytest::FixedClockTime, scale);
+        last = std::move(shot);
+    }
+    EXPECT_TRUE(match.frame.has_value())
+        << "no headless frame matches; the closest differs in at least " << match.fewestDifferent
+        << " pixels";
+    if (match.frame) std::printf("the screen shows headless frame %d\n", *match.frame);
 }
 
 struct FramesCase {
