@@ -31,17 +31,22 @@ Environment Plus(Environment a, const Environment& b) {
     return a;
 }
 
-// The screen shows one of the saver's headless frames once the compositor has drawn the
-// stopped saver's last commit: looked at again only while the screen still changes.
-void ExpectAHeadlessFrame(waytest::Compositor& compositor, const std::string& output,
-                          port::Size logical, const std::string& ini, int scale) {
+// The screen shows one of the saver's headless frames. Stopped, the saver's last commit stays
+// on the screen to be looked at; should that be no frame yet (the window's first paint, before
+// any), the saver goes on until the screen changes, and is looked at again.
+void ExpectAHeadlessFrame(WaylandProgram& saver, waytest::Compositor& compositor,
+                          const std::string& output, port::Size logical, const std::string& ini,
+                          int scale) {
     waytest::FrameMatch match;
-    port::Image shot, last;
-    for (int look = 0; look < 10 && !match.frame; ++look) {
-        shot = compositor.screenshot(output);
-        if (look > 0 && shot.pixels == last.pixels) break;
+    for (int look = 0; look < 5 && !match.frame; ++look) {
+        saver.signal(SIGSTOP);
+        const port::Image shot = compositor.screenshot(output);
         match = waytest::MatchSaverFrame(shot, logical, ini, waytest::FixedClockTime, scale);
-        last = std::move(shot);
+        saver.signal(SIGCONT);
+        if (!match.frame &&
+            !waytest::WaitFor([&] { return compositor.screenshot(output).pixels != shot.pixels; },
+                              1000))
+            break;
     }
     EXPECT_TRUE(match.frame.has_value())
         << "no headless frame matches; the closest differs in at least " << match.fewestDifferent
@@ -90,10 +95,8 @@ TEST_P(SaverFrames, TheScreenShowsTheHeadlessFrames) {
             EXPECT_EQ(view["fullscreen_mode"].integer(), 1);
         }
     }
-    // Stopped, the saver's last commit stays on the screen to be looked at.
-    saver.signal(SIGSTOP);
-    ExpectAHeadlessFrame(*compositor, "", {1024 / c.scale, 768 / c.scale}, Ini(c.full), c.scale);
-    saver.signal(SIGCONT);
+    ExpectAHeadlessFrame(saver, *compositor, "", {1024 / c.scale, 768 / c.scale}, Ini(c.full),
+                         c.scale);
     saver.signal(SIGTERM);
     EXPECT_EQ(saver.waitForExit(Soon), 0);
     EXPECT_EQ(saver.output(), "");
@@ -119,8 +122,8 @@ TEST(SaverOutputs, FramesOnTheFirstOutputAndBlackOnTheOther) {
     sandbox.writeSettings(Ini(false));
     WaylandProgram saver(sandbox, {"/s"}, sway, waytest::FixedClock());
     ASSERT_TRUE(saver.waitReady()) << saver.output() << sway.log();
+    ExpectAHeadlessFrame(saver, sway, "HEADLESS-1", {1024, 768}, Ini(false), 1);
     saver.signal(SIGSTOP);
-    ExpectAHeadlessFrame(sway, "HEADLESS-1", {1024, 768}, Ini(false), 1);
     port::Image other;
     EXPECT_TRUE(waytest::WaitFor([&] {
         other = sway.screenshot("HEADLESS-2");
