@@ -6,6 +6,7 @@
 #include "tests/wayland/wayland_program.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -31,26 +32,27 @@ Environment Plus(Environment a, const Environment& b) {
     return a;
 }
 
-// The screen shows one of the saver's headless frames. Stopped, the saver's last commit stays
-// on the screen to be looked at; should that be no frame yet (the window's first paint, before
-// any), the saver goes on until the screen changes, and is looked at again.
-void ExpectAHeadlessFrame(WaylandProgram& saver, waytest::Compositor& compositor,
-                          const std::string& output, port::Size logical, const std::string& ini,
-                          int scale) {
-    waytest::FrameMatch match;
-    for (int look = 0; look < 5 && !match.frame; ++look) {
-        saver.signal(SIGSTOP);
-        const port::Image shot = compositor.screenshot(output);
-        match = waytest::MatchSaverFrame(shot, logical, ini, waytest::FixedClockTime, scale);
-        saver.signal(SIGCONT);
-        if (!match.frame &&
-            !waytest::WaitFor([&] { return compositor.screenshot(output).pixels != shot.pixels; },
-                              1000))
-            break;
-    }
+// The screen shows one of the saver's headless frames: a compositor shows one whole commit at
+// a time. Until the first frame is shown the screen may hold the window's first paint, the
+// backdrop alone, without a white star; the look waits for a change then. The counter ticks
+// after a second of real time, which the headless run (its clock standing still) never sees,
+// so the look must come within that second.
+void ExpectAHeadlessFrame(waytest::Compositor& compositor, const std::string& output,
+                          port::Size logical, const std::string& ini, int scale) {
+    const auto start = std::chrono::steady_clock::now();
+    port::Image shot;
+    auto starsShown = [&] {
+        shot = compositor.screenshot(output);
+        return std::find(shot.pixels.begin(), shot.pixels.end(), 0xFFFFFFu) != shot.pixels.end();
+    };
+    ASSERT_TRUE(waytest::WaitFor(starsShown, Soon)) << "no star on the screen";
+    const auto looked = std::chrono::steady_clock::now() - start;
+    const waytest::FrameMatch match =
+        waytest::MatchSaverFrame(shot, logical, ini, waytest::FixedClockTime, scale);
     EXPECT_TRUE(match.frame.has_value())
         << "no headless frame matches; the closest differs in at least " << match.fewestDifferent
-        << " pixels";
+        << " pixels; looked after "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(looked).count() << " ms";
     if (match.frame) std::printf("the screen shows headless frame %d\n", *match.frame);
 }
 
@@ -95,8 +97,7 @@ TEST_P(SaverFrames, TheScreenShowsTheHeadlessFrames) {
             EXPECT_EQ(view["fullscreen_mode"].integer(), 1);
         }
     }
-    ExpectAHeadlessFrame(saver, *compositor, "", {1024 / c.scale, 768 / c.scale}, Ini(c.full),
-                         c.scale);
+    ExpectAHeadlessFrame(*compositor, "", {1024 / c.scale, 768 / c.scale}, Ini(c.full), c.scale);
     saver.signal(SIGTERM);
     EXPECT_EQ(saver.waitForExit(Soon), 0);
     EXPECT_EQ(saver.output(), "");
@@ -122,8 +123,7 @@ TEST(SaverOutputs, FramesOnTheFirstOutputAndBlackOnTheOther) {
     sandbox.writeSettings(Ini(false));
     WaylandProgram saver(sandbox, {"/s"}, sway, waytest::FixedClock());
     ASSERT_TRUE(saver.waitReady()) << saver.output() << sway.log();
-    ExpectAHeadlessFrame(saver, sway, "HEADLESS-1", {1024, 768}, Ini(false), 1);
-    saver.signal(SIGSTOP);
+    ExpectAHeadlessFrame(sway, "HEADLESS-1", {1024, 768}, Ini(false), 1);
     port::Image other;
     EXPECT_TRUE(waytest::WaitFor([&] {
         other = sway.screenshot("HEADLESS-2");
@@ -131,7 +131,6 @@ TEST(SaverOutputs, FramesOnTheFirstOutputAndBlackOnTheOther) {
                            [](std::uint32_t p) { return p == 0; });
     }));
     EXPECT_EQ(other.width, 800);
-    saver.signal(SIGCONT);
     saver.signal(SIGTERM);
     EXPECT_EQ(saver.waitForExit(Soon), 0);
 }
