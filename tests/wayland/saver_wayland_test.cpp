@@ -177,6 +177,9 @@ TEST_P(SaverInput, WhatEndsItEndsItWithExitCode0AndNothingElseDoes) {
         Sandbox sandbox;
         WaylandProgram saver(sandbox, {"/s"}, sway, layerShell ? Environment{} : NoLayerShell);
         ASSERT_TRUE(saver.waitReady()) << saver.output() << sway.log();
+        // sway gives a window that opened under a still pointer the pointer only at its next
+        // event: a move by nothing gives it without moving.
+        sway.cursorMove(0, 0);
         c.input(sway);
         if (c.ends) {
             EXPECT_EQ(saver.waitForExit(Soon), 0);
