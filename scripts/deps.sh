@@ -7,6 +7,8 @@ set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config libx11-dev libxext-dev libxfixes-dev libfreetype-dev
     libfontconfig-dev fonts-dejavu-core fonts-liberation zlib1g-dev libgtest-dev libbenchmark-dev)
+# The Wayland backend.
+build_packages+=(libwayland-dev libxkbcommon-dev wayland-protocols)
 test_packages=(xvfb xdotool openbox x11-utils coreutils util-linux g++-mingw-w64-i686 libz-mingw-w64-dev wine clang
     libclang-rt-dev llvm)
 test_packages_i386=(wine32:i386)
