@@ -28,7 +28,7 @@ void OnSignal(int) {
 
 } // namespace
 
-SignalWatch::SignalWatch() {
+wayland::SignalWatch::SignalWatch() {
     int ends[2];
     if (pipe2(ends, O_NONBLOCK | O_CLOEXEC) == 0) {
         readEnd_ = ends[0];
@@ -46,7 +46,7 @@ SignalWatch::SignalWatch() {
     }
 }
 
-SignalWatch::~SignalWatch() {
+wayland::SignalWatch::~SignalWatch() {
     for (std::size_t i = 0; i < std::size(watchedSignals); ++i) {
         sigaction(watchedSignals[i], &previous_[i], nullptr);
     }
@@ -55,11 +55,11 @@ SignalWatch::~SignalWatch() {
     if (writeEnd_ >= 0) close(writeEnd_);
 }
 
-bool SignalWatch::raised() const {
+bool wayland::SignalWatch::raised() const {
     return signalRaised != 0;
 }
 
-bool SignalWatch::take() {
+bool wayland::SignalWatch::take() {
     if (!signalRaised) return false;
     signalRaised = 0;
     char drained[64];

@@ -1,9 +1,9 @@
 #pragma once
 // The state behind the Wayland backend, shared by the files of port/wayland/, each of which
 // implements the members of its own concern. Private to port/wayland/.
+#include "port/common/no_display_error.h"
 #include "port/host.h"
 #include "port/wayland/framebuffer.h"
-#include "port/wayland/no_display_error.h"
 #include "port/wayland/wayland_platform.h"
 #include "port/x11/message_queue.h"
 
@@ -100,6 +100,37 @@ struct OwnWindow {
     Size surfaceSize() const;
 };
 
+// The termination signals, turned into a flag and a byte on a pipe that the loop polls.
+class SignalWatch {
+public:
+    SignalWatch();
+    ~SignalWatch();
+    SignalWatch(const SignalWatch&) = delete;
+    SignalWatch& operator=(const SignalWatch&) = delete;
+    int fd() const { return readEnd_; }
+    bool raised() const;
+    bool take(); // true when one had arrived since the last call
+
+private:
+    int readEnd_ = -1;
+    int writeEnd_ = -1;
+    int previousWriteEnd_ = -1;
+    struct sigaction previous_[3]{};
+};
+
+// Where the second copy hands its activation token to the running one: a unix socket beside
+// the lock, in the user's private folder.
+struct HandOverChannel {
+    int folder = -1;    // the folder the socket lives in
+    std::string name;   // its file name there
+    int listening = -1; // the running copy's socket
+    struct Peer {
+        int fd = -1;
+        std::string received;
+    };
+    std::vector<Peer> peers;
+};
+
 } // namespace wayland
 
 // The display half of the Linux platform on a Wayland compositor.
@@ -147,37 +178,6 @@ public:
 
 private:
     std::unique_ptr<Impl> impl_;
-};
-
-// The termination signals, turned into a flag and a byte on a pipe that the loop polls.
-class SignalWatch {
-public:
-    SignalWatch();
-    ~SignalWatch();
-    SignalWatch(const SignalWatch&) = delete;
-    SignalWatch& operator=(const SignalWatch&) = delete;
-    int fd() const { return readEnd_; }
-    bool raised() const;
-    bool take(); // true when one had arrived since the last call
-
-private:
-    int readEnd_ = -1;
-    int writeEnd_ = -1;
-    int previousWriteEnd_ = -1;
-    struct sigaction previous_[3]{};
-};
-
-// Where the second copy hands its activation token to the running one: a unix socket beside
-// the lock, in the user's private folder.
-struct HandOverChannel {
-    int folder = -1;    // the folder the socket lives in
-    std::string name;   // its file name there
-    int listening = -1; // the running copy's socket
-    struct Peer {
-        int fd = -1;
-        std::string received;
-    };
-    std::vector<Peer> peers;
 };
 
 struct WaylandPlatform::Impl {
@@ -269,14 +269,14 @@ struct WaylandPlatform::Impl {
 
     // events.cpp
     x11::MessageQueue queue;
-    SignalWatch signals;
+    wayland::SignalWatch signals;
     WindowId modalWindow = 0; // the message box while it is up: others get no input
     std::deque<Message>* modalMessages = nullptr; // where the box's own messages go meanwhile
     void post(const Message& message);
     void takeSignal();
 
     // activation.cpp
-    HandOverChannel channel;
+    wayland::HandOverChannel channel;
     std::string lockName; // the named lock another copy holds, to hand over to
     bool openChannel(std::string_view lockName);
     void closeChannel();

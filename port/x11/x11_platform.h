@@ -1,19 +1,13 @@
 #pragma once
+#include "port/common/no_display_error.h"
 #include "port/hack_window.h"
 #include "port/host.h"
 
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace port {
-
-// The X display named by $DISPLAY could not be opened; the message is what the user is shown.
-class NoDisplayError : public std::runtime_error {
-public:
-    explicit NoDisplayError(const std::string& message) : std::runtime_error(message) {}
-};
 
 // The display half of the Linux platform: windows, input, timers and presenting on an X server.
 // Xlib stays behind this header, so that the program's own files never see it. One instance
