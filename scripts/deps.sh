@@ -14,6 +14,8 @@ test_packages=(xvfb xdotool openbox x11-utils coreutils util-linux g++-mingw-w64
 test_packages_i386=(wine32:i386)
 # The hack under the real daemon, and the package and its checks.
 test_packages+=(xscreensaver lintian mandoc desktop-file-utils libxml2-utils dpkg-dev file)
+# Wayland: headless compositors, their input, screenshot and idle tools, and a fixed clock.
+test_packages+=(sway weston grim swayidle wtype wayvnc wayland-utils faketime)
 
 wanted=("${build_packages[@]}")
 if [ "${1:-build}" = test ]; then
