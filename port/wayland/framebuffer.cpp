@@ -19,6 +19,10 @@ constexpr std::int32_t TileSize = 16;
 // The compositor keeps one buffer while showing it and may hold another a while longer.
 constexpr std::size_t MostBuffers = 4;
 
+// The unused top byte set: XRGB leaves it to the compositor, and some copy it into
+// screenshots as their alpha, where 0 would make the picture vanish.
+constexpr std::uint32_t Opaque = 0xFF000000;
+
 } // namespace
 
 ShmBuffer::ShmBuffer(wl_shm* shm, Size bufferSize) : size(bufferSize) {
@@ -105,12 +109,13 @@ void Framebuffer::copyTile(ShmBuffer& buffer, const Rect& tile) const {
                                static_cast<std::size_t>(y * scale_) * buffer.size.width +
                                static_cast<std::size_t>(tile.left * scale_);
         if (scale_ == 1) {
-            std::copy(source, source + width, first);
+            std::transform(source, source + width, first,
+                           [](std::uint32_t pixel) { return pixel | Opaque; });
             continue;
         }
         std::uint32_t* target = first;
         for (std::size_t x = 0; x < width; ++x) {
-            std::fill_n(target, scale_, source[x]);
+            std::fill_n(target, scale_, source[x] | Opaque);
             target += scale_;
         }
         for (std::int32_t repeat = 1; repeat < scale_; ++repeat) {
