@@ -37,17 +37,15 @@ using wayland::OwnWindow;
 
 const wl_surface_listener surfaceListener{
     .enter =
-        [](void* data, wl_surface*, wl_output* proxy) {
+        [](void* data, wl_surface* surface, wl_output* proxy) {
             auto& impl = *static_cast<WaylandPlatform::Impl*>(data);
-            // A dialog shows crisp on the scale of the output it is on.
-            for (auto& entry : impl.windows) {
-                OwnWindow& window = *entry.second;
-                if (window.saver() || !window.shell.surface) continue;
-                wayland::Output* output = impl.outputOf(proxy);
-                if (!output || window.output == output) continue;
-                window.output = output;
-                impl.setScale(window, output->scale);
-            }
+            // A dialog shows crisp on the scale of the output it is on; the saver and its
+            // covers were made for theirs.
+            OwnWindow* window = impl.ownerOf(surface);
+            wayland::Output* output = impl.outputOf(proxy);
+            if (!window || window->saver() || !output || window->output == output) return;
+            window->output = output;
+            impl.setScale(*window, output->scale);
         },
     .leave = [](void*, wl_surface*, wl_output*) {},
 };
