@@ -1,7 +1,4 @@
-// Shared-memory buffers and the tiles they are behind on. The saver presents a few small
-// rectangles every frame, far more often than the compositor shows one; what it changed is
-// gathered in tiles until the next commit, so that a commit costs what changed since the buffer
-// it fills was last shown, whatever the size of the screen.
+// Shared-memory buffers, each brought up to date where the tiles say it is behind.
 #include "port/wayland/framebuffer.h"
 
 #include <sys/mman.h>
@@ -11,10 +8,6 @@
 
 namespace port::wayland {
 namespace {
-
-// Logical pixels a side. Small enough that a star's few pixels cost little more than
-// themselves, large enough that the flags of a 4K screen are quickly looked through.
-constexpr std::int32_t TileSize = 16;
 
 // The compositor keeps one buffer while showing it and may hold another a while longer.
 constexpr std::size_t MostBuffers = 4;
@@ -59,32 +52,13 @@ ShmBuffer::~ShmBuffer() {
 void Framebuffer::resize(Size logical, std::int32_t scale) {
     picture_.resize(std::max(logical.width, 1), std::max(logical.height, 1), 0);
     scale_ = std::max(scale, 1);
-    columns_ = (picture_.width + TileSize - 1) / TileSize;
-    rows_ = (picture_.height + TileSize - 1) / TileSize;
-    damage_.assign(static_cast<std::size_t>(columns_ * rows_), 1);
-    pending_ = true;
     buffers_.clear();
+    tiles_ = {};
+    tiles_.reset(size());
 }
 
 void Framebuffer::touch(const Rect& rect) {
-    const Rect clipped = Intersect(rect, picture_.bounds());
-    if (clipped.empty()) return;
-    const std::int32_t right = (clipped.right - 1) / TileSize;
-    const std::int32_t bottom = (clipped.bottom - 1) / TileSize;
-    for (std::int32_t row = clipped.top / TileSize; row <= bottom; ++row) {
-        for (std::int32_t column = clipped.left / TileSize; column <= right; ++column) {
-            const auto index = static_cast<std::size_t>(row * columns_ + column);
-            damage_[index] = 1;
-            for (const auto& buffer : buffers_) buffer->behind[index] = 1;
-        }
-    }
-    pending_ = true;
-}
-
-Rect Framebuffer::tileRect(std::int32_t column, std::int32_t row) const {
-    return Intersect(
-        {column * TileSize, row * TileSize, (column + 1) * TileSize, (row + 1) * TileSize},
-        picture_.bounds());
+    tiles_.touch(rect);
 }
 
 ShmBuffer* Framebuffer::freeBuffer() {
@@ -95,19 +69,19 @@ ShmBuffer* Framebuffer::freeBuffer() {
     auto made =
         std::make_unique<ShmBuffer>(shm_, Size{picture_.width * scale_, picture_.height * scale_});
     if (!made->valid()) return nullptr;
-    made->behind.assign(static_cast<std::size_t>(columns_ * rows_), 1);
+    tiles_.addBuffer();
     buffers_.push_back(std::move(made));
     return buffers_.back().get();
 }
 
 // Each picture pixel becomes a scale x scale block: crisp on a scaled output.
-void Framebuffer::copyTile(ShmBuffer& buffer, const Rect& tile) const {
-    const auto width = static_cast<std::size_t>(tile.width());
-    for (std::int32_t y = tile.top; y < tile.bottom; ++y) {
-        const std::uint32_t* source = picture_.row(y) + tile.left;
-        std::uint32_t* first = buffer.pixels +
-                               static_cast<std::size_t>(y * scale_) * buffer.size.width +
-                               static_cast<std::size_t>(tile.left * scale_);
+void Framebuffer::copy(ShmBuffer& buffer, const Rect& rect) const {
+    const auto width = static_cast<std::size_t>(rect.width());
+    const auto bufferWidth = static_cast<std::size_t>(buffer.size.width);
+    for (std::int32_t y = rect.top; y < rect.bottom; ++y) {
+        const std::uint32_t* source = picture_.row(y) + rect.left;
+        std::uint32_t* first = buffer.pixels + static_cast<std::size_t>(y * scale_) * bufferWidth +
+                               static_cast<std::size_t>(rect.left * scale_);
         if (scale_ == 1) {
             std::transform(source, source + width, first,
                            [](std::uint32_t pixel) { return pixel | Opaque; });
@@ -120,7 +94,7 @@ void Framebuffer::copyTile(ShmBuffer& buffer, const Rect& tile) const {
         }
         for (std::int32_t repeat = 1; repeat < scale_; ++repeat) {
             std::copy(first, first + width * static_cast<std::size_t>(scale_),
-                      first + static_cast<std::size_t>(repeat) * buffer.size.width);
+                      first + static_cast<std::size_t>(repeat) * bufferWidth);
         }
     }
 }
@@ -128,32 +102,17 @@ void Framebuffer::copyTile(ShmBuffer& buffer, const Rect& tile) const {
 bool Framebuffer::attach(wl_surface* surface) {
     ShmBuffer* buffer = freeBuffer();
     if (!buffer) return false;
-    for (std::int32_t row = 0; row < rows_; ++row) {
-        for (std::int32_t column = 0; column < columns_; ++column) {
-            auto& behind = buffer->behind[static_cast<std::size_t>(row * columns_ + column)];
-            if (behind) copyTile(*buffer, tileRect(column, row));
-            behind = 0;
-        }
-        // What changed since the last commit, a run of tiles along the row at a time.
-        for (std::int32_t column = 0; column < columns_;) {
-            const auto flag = [&](std::int32_t at) -> std::uint8_t& {
-                return damage_[static_cast<std::size_t>(row * columns_ + at)];
-            };
-            if (!flag(column)) {
-                ++column;
-                continue;
-            }
-            const std::int32_t first = column;
-            while (column < columns_ && flag(column)) flag(column++) = 0;
-            const Rect run = Union(tileRect(first, row), tileRect(column - 1, row));
-            wl_surface_damage_buffer(surface, run.left * scale_, run.top * scale_,
-                                     run.width() * scale_, run.height() * scale_);
-        }
-    }
+    std::size_t index = 0;
+    while (buffers_[index].get() != buffer) ++index;
+    tiles_.commit(
+        index, [&](const Rect& rect) { copy(*buffer, rect); },
+        [&](const Rect& rect) {
+            wl_surface_damage_buffer(surface, rect.left * scale_, rect.top * scale_,
+                                     rect.width() * scale_, rect.height() * scale_);
+        });
     wl_surface_attach(surface, buffer->buffer, 0, 0);
     wl_surface_set_buffer_scale(surface, scale_);
     buffer->busy = true;
-    pending_ = false;
     return true;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 // A surface's pixels: the picture the program has presented (at the surface's logical size),
-// and the wl_shm buffers the compositor is shown, at the device size. Each buffer remembers
-// which tiles of the picture it is behind on, so that bringing it up to date copies, and the
-// commit damages, only what changed. Private to port/wayland/.
+// and the wl_shm buffers the compositor is shown, at the device size, each brought up to date
+// only where it is behind. Private to port/wayland/.
 #include "port/geometry.h"
 #include "port/image.h"
+#include "port/wayland/tile_damage.h"
 
 #include <wayland-client.h>
 
@@ -43,24 +43,20 @@ public:
     void touch(const Rect& rect);
     void touchAll() { touch(picture_.bounds()); }
     // Something changed since the last commit.
-    bool pending() const { return pending_; }
+    bool pending() const { return tiles_.pending(); }
     // Brings a free buffer up to date, attaches it to surface and damages what changed since the
     // last commit; the caller commits. False when every buffer is still with the compositor.
     bool attach(wl_surface* surface);
 
 private:
     ShmBuffer* freeBuffer();
-    void copyTile(ShmBuffer& buffer, const Rect& tile) const;
-    Rect tileRect(std::int32_t column, std::int32_t row) const;
+    void copy(ShmBuffer& buffer, const Rect& rect) const;
 
     wl_shm* shm_;
     Image picture_;
     std::int32_t scale_ = 1;
-    std::int32_t columns_ = 0;
-    std::int32_t rows_ = 0;
-    std::vector<std::uint8_t> damage_; // a flag a tile: changed since the last commit
-    bool pending_ = false;
-    std::vector<std::unique_ptr<ShmBuffer>> buffers_;
+    TileDamage tiles_;
+    std::vector<std::unique_ptr<ShmBuffer>> buffers_; // in the order tiles_ counts them
 };
 
 } // namespace port::wayland
