@@ -74,6 +74,9 @@ void WaylandPlatform::Impl::takeSignal() {
 }
 
 void WaylandPlatform::Impl::post(const Message& message) {
+    if (message.message == msg::Paint) {
+        if (wayland::OwnWindow* window = own(message.window)) window->paintQueued = true;
+    }
     // While the message box is up, its own messages go to its loop.
     if (modalMessages && message.window == modalWindow) {
         modalMessages->push_back(message);
@@ -89,7 +92,11 @@ void WaylandPlatform::Impl::post(const Message& message) {
 bool WaylandPlatform::peekMessage(Message& message) {
     impl_->takeSignal();
     impl_->pump(0);
-    return impl_->queue.take(message, tickCount());
+    if (!impl_->queue.take(message, tickCount())) return false;
+    if (message.message == msg::Paint) {
+        if (wayland::OwnWindow* window = impl_->own(message.window)) window->paintQueued = false;
+    }
+    return true;
 }
 
 void WaylandPlatform::dispatchMessage(const Message& message) {

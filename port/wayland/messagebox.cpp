@@ -120,6 +120,7 @@ std::int32_t WaylandPlatform::messageBox(WindowId owner, std::string_view text,
         while (!messages.empty() && !proc.answered()) {
             const Message message = messages.front();
             messages.pop_front();
+            if (message.message == msg::Paint) record.paintQueued = false;
             proc.handleMessage(message);
         }
     }

@@ -89,6 +89,8 @@ struct OwnWindow {
     wl_callback* frame = nullptr; // the compositor has not shown the last commit yet
     bool presented = false;       // the program has put pixels on it
     bool readyOnFrame = false;    // the ready line follows this commit's frame callback
+    bool commitOwed = false;      // configured: the answering commit waits for the paint
+    bool paintQueued = false;     // a paint waits for the program to take it
     std::vector<std::unique_ptr<Cover>> covers;
 
     // Our own caption bar: the close box held down, and whether the pointer is on it.

@@ -204,7 +204,10 @@ void WaylandPlatform::Impl::configured(OwnWindow& window, Size offered) {
     if (window.frame) {
         wl_surface_commit(window.shell.surface);
     } else {
-        commit(window);
+        // The program's paint comes with the next turn of its loop: the first picture shown is
+        // its own, not an empty one a frame before it. Once the paint is taken, the commit
+        // goes whether or not it presented anything.
+        window.commitOwed = true;
     }
     flush();
 }
@@ -220,6 +223,7 @@ void WaylandPlatform::Impl::setScale(OwnWindow& window, std::int32_t scale) {
 
 void WaylandPlatform::Impl::commit(OwnWindow& window) {
     if (!window.pixels || !window.shell.configured) return;
+    window.commitOwed = false;
     if (!window.pixels->attach(window.shell.surface)) return; // a buffer comes back soon
     window.frame = wl_surface_frame(window.shell.surface);
     wl_callback_add_listener(window.frame, &frameListener, &window);
@@ -230,7 +234,9 @@ void WaylandPlatform::Impl::commit(OwnWindow& window) {
 void WaylandPlatform::Impl::commitFrames() {
     for (auto& entry : windows) {
         OwnWindow& window = *entry.second;
-        if (window.shown && !window.frame && window.pixels && window.pixels->pending()) {
+        if (window.commitOwed && window.paintQueued) continue;
+        if (window.shown && !window.frame && window.pixels &&
+            (window.pixels->pending() || window.commitOwed)) {
             commit(window);
         }
     }
