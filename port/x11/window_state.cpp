@@ -177,6 +177,19 @@ void X11Platform::bringToTop(WindowId window) {
     XFlush(impl_->display());
 }
 
+void X11Platform::handOverToRunningCopy(std::string_view title) {
+    // Our own application window carries the title too and is found first: blank it, so the
+    // second search finds the running copy's.
+    if (const WindowId own = findProgramWindow(title)) setWindowText(own, "");
+    if (const WindowId running = findProgramWindow(title)) {
+        if (isIconic(running)) {
+            showWindow(running, ShowCommand::Restore);
+        } else {
+            bringToTop(running);
+        }
+    }
+}
+
 WindowId X11Platform::findProgramWindow(std::string_view caption) {
     const x11::Connection& x = impl_->x;
     Window root = None;

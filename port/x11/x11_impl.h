@@ -1,9 +1,9 @@
 #pragma once
 // The state behind X11Platform, shared by the files of port/x11/, each of which implements the
 // members of its own concern. Private to port/x11/.
+#include "port/common/message_queue.h"
 #include "port/x11/display.h"
 #include "port/x11/framebuffer.h"
-#include "port/x11/message_queue.h"
 #include "port/x11/x11_platform.h"
 
 #include <X11/Xlib.h>
@@ -60,7 +60,7 @@ struct X11Platform::Impl {
     X11Platform& platform; // for the host's clock and text
     x11::Connection x;
     x11::Framebuffer framebuffer;
-    x11::MessageQueue queue;
+    common::MessageQueue queue;
     SignalWatch signals;
     std::unordered_map<Window, OwnWindow> windows;
 
@@ -68,6 +68,7 @@ struct X11Platform::Impl {
     bool hackWindowGiven = false; // the first borderless window has become the hack's
 
     int cursorCounter = 0;
+    Point pointerStart; // where the pointer watch started, on the root window
     Cursor invisibleCursor = None;
     Window modalWindow = None; // the message box while it is up: others get no input
 

@@ -28,7 +28,7 @@ std::vector<port::Message> TakeFor(port::Platform& platform, int milliseconds);
 
 // Waits until every request the platform has made so far has been carried out: any round
 // trip on its connection will do.
-inline void Sync(port::Platform& platform) {
+inline void Sync(port::X11Platform& platform) {
     platform.cursorPos();
 }
 
