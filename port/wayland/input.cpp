@@ -1,7 +1,7 @@
 // The seat: the pointer and the keyboard into port::Messages. Keys go through the keymap the
 // compositor sends (xkbcommon), never by raw code, and repeat at the compositor's rate.
+#include "port/common/keymap.h"
 #include "port/wayland/wayland_impl.h"
-#include "port/x11/keymap.h"
 
 #include <linux/input-event-codes.h>
 #include <sys/mman.h>
@@ -98,7 +98,7 @@ void PointerAt(WaylandPlatform::Impl& impl, wl_surface* surface, Point local, bo
     const PointerTarget target = TargetOf(impl, surface, local);
     if (!target.window) return;
     impl.pointerGlobal = target.global;
-    if (!impl.firstPointer) impl.firstPointer = target.global;
+    if (impl.pointerWatched && !impl.watchOrigin) impl.watchOrigin = target.global;
     if (entering && !impl.pressInClient) return;
     OwnWindow& window = *target.window;
     const Point origin = window.clientOrigin();
@@ -286,12 +286,12 @@ void WaylandPlatform::Impl::postKey(std::uint32_t keycode, bool press) {
     }
     Message message;
     message.window = window->id;
-    message.key = x11::VirtualKeyFromKeysym(keysym);
+    message.key = common::VirtualKeyFromKeysym(keysym);
     const std::uint32_t held = modifiers();
     const std::uint32_t own = ModifierOfKey(message.key);
     message.modifiers = press ? held | own : held & ~own;
     // Keys pressed with Alt held, Alt itself and F10 are the system's keys on Windows.
-    const bool system = (held & mod::Alt) || x11::IsAltKey(keysym) || keysym == XKB_KEY_F10;
+    const bool system = (held & mod::Alt) || common::IsAltKey(keysym) || keysym == XKB_KEY_F10;
     if (system) {
         message.message = press ? msg::SysKeyDown : msg::SysKeyUp;
     } else {
@@ -351,13 +351,17 @@ void WaylandPlatform::Impl::releaseInput() {
     if (xkb) xkb_context_unref(xkb);
 }
 
-// Where the pointer is, counted from where the compositor first reported it: a Wayland client
-// learns nothing of the pointer before it reaches one of its surfaces, and the saver asks only
-// whether it has moved from its start.
-Point WaylandPlatform::cursorPos() {
-    if (!impl_->firstPointer) return {};
-    return {impl_->pointerGlobal.x - impl_->firstPointer->x,
-            impl_->pointerGlobal.y - impl_->firstPointer->y};
+// A Wayland client learns nothing of the pointer before it reaches one of its surfaces: the
+// watch starts where the compositor first reports it after the saver starts.
+void WaylandPlatform::startPointerWatch() {
+    impl_->pointerWatched = true;
+    impl_->watchOrigin.reset();
+}
+
+bool WaylandPlatform::pointerMovedInBothAxes() {
+    if (!impl_->pointerWatched || !impl_->watchOrigin) return false;
+    return impl_->pointerGlobal.x != impl_->watchOrigin->x &&
+           impl_->pointerGlobal.y != impl_->watchOrigin->y;
 }
 
 int WaylandPlatform::showCursor(bool show) {

@@ -2,9 +2,9 @@
 // connection until the user answers. What arrives for the program's other windows meanwhile
 // waits in the queue, except their input, which Windows would not deliver to a disabled owner
 // either.
+#include "port/common/messagebox_face.h"
 #include "port/wayland/decorations.h"
 #include "port/wayland/wayland_impl.h"
-#include "port/x11/messagebox_face.h"
 
 #include <algorithm>
 
@@ -17,7 +17,7 @@ constexpr std::int32_t ServerTitleBar = 32;
 
 class MessageBoxProc : public WindowProc {
 public:
-    MessageBoxProc(WaylandPlatform& platform, const x11::MessageBoxFace& face)
+    MessageBoxProc(WaylandPlatform& platform, const common::MessageBoxFace& face)
         : platform_(platform), face_(face) {}
 
     void attach(WindowId window) { window_ = window; }
@@ -80,7 +80,7 @@ private:
     }
 
     WaylandPlatform& platform_;
-    const x11::MessageBoxFace& face_;
+    const common::MessageBoxFace& face_;
     WindowId window_ = 0;
     bool answered_ = false;
     bool buttonDown_ = false;
@@ -98,7 +98,8 @@ std::int32_t WaylandPlatform::messageBox(WindowId owner, std::string_view text,
     const Size frame = impl.decorations ? Size{0, ServerTitleBar} : wayland::CaptionFrame;
     const Size room{screen.width - 2 * ScreenMargin - frame.width,
                     screen.height - 2 * ScreenMargin - frame.height};
-    const x11::MessageBoxFace face(*this, text, (flags & mb::IconStop) != 0, false, caption, room);
+    const common::MessageBoxFace face(*this, text, (flags & mb::IconStop) != 0, false, caption,
+                                      room);
     MessageBoxProc proc(*this, face);
     const WindowId window =
         createWindow({WindowKind::Dialog, std::string(caption), {}, face.clientSize()}, proc);

@@ -72,25 +72,15 @@ Size WaylandPlatform::screenSize() {
     return {640, 480};
 }
 
-// The compositor tells no client whether its window is minimised.
-bool WaylandPlatform::isIconic(WindowId) {
-    return false;
+void WaylandPlatform::bringToTop(WindowId) {
+    // A client raises nothing by itself: without a token from the user's input the compositor
+    // decides what comes forward.
 }
 
-void WaylandPlatform::bringToTop(WindowId window) {
-    if (window == RunningCopyWindow) {
-        impl_->handOver();
-        return;
-    }
-    // Our own window: without a token from the user's input the compositor decides.
-}
-
-// Our own windows only; for another copy's, the copy that holds the lock stands in.
-WindowId WaylandPlatform::findProgramWindow(std::string_view caption) {
-    for (const auto& entry : impl_->windows) {
-        if (entry.second->caption == caption) return entry.first;
-    }
-    return impl_->lockName.empty() ? 0 : RunningCopyWindow;
+// A Wayland client sees no other client's windows: the copy that holds the lock is reached
+// through the hand-over channel beside it.
+void WaylandPlatform::handOverToRunningCopy(std::string_view) {
+    impl_->handOver();
 }
 
 } // namespace port

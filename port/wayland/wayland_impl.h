@@ -1,11 +1,11 @@
 #pragma once
 // The state behind the Wayland backend, shared by the files of port/wayland/, each of which
 // implements the members of its own concern. Private to port/wayland/.
+#include "port/common/message_queue.h"
 #include "port/common/no_display_error.h"
 #include "port/host.h"
 #include "port/wayland/framebuffer.h"
 #include "port/wayland/wayland_platform.h"
-#include "port/x11/message_queue.h"
 
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
@@ -29,11 +29,6 @@
 struct wl_cursor_theme;
 
 namespace port {
-
-// The window findProgramWindow gives for another copy of the program: a Wayland client sees no
-// other client's windows, so it stands for the copy that holds the lock, reached through the
-// hand-over channel.
-constexpr WindowId RunningCopyWindow = ~WindowId{0};
 
 namespace wayland {
 
@@ -144,7 +139,8 @@ public:
     WaylandPlatform& operator=(const WaylandPlatform&) = delete;
 
     Size screenSize() override;
-    Point cursorPos() override;
+    void startPointerWatch() override;
+    bool pointerMovedInBothAxes() override;
     int showCursor(bool show) override;
 
     WindowId createWindow(const WindowRequest& request, WindowProc& proc) override;
@@ -154,10 +150,9 @@ public:
     Size clientSize(WindowId window) override;
     std::string windowText(WindowId window) override;
     void setWindowText(WindowId window, std::string_view text) override;
-    bool isIconic(WindowId window) override;
     void bringToTop(WindowId window) override;
-    WindowId findProgramWindow(std::string_view caption) override;
     void setApplicationMainWindow(WindowId application, WindowId main) override;
+    void handOverToRunningCopy(std::string_view title) override;
     void present(WindowId window, const Image& image, const Rect& source, Point dest) override;
     void presentRects(WindowId window, const Image& image, std::span<const Rect> rects,
                       Point offset) override;
@@ -243,9 +238,10 @@ struct WaylandPlatform::Impl {
     wl_pointer* pointer = nullptr;
     wl_keyboard* keyboard = nullptr;
     wl_surface* pointerSurface = nullptr;
-    std::uint32_t pointerSerial = 0;   // of the last enter: the cursor is set with it
-    Point pointerLocal{};              // on pointerSurface
-    std::optional<Point> firstPointer; // the first place the compositor reported, globally
+    std::uint32_t pointerSerial = 0;  // of the last enter: the cursor is set with it
+    Point pointerLocal{};             // on pointerSurface
+    bool pointerWatched = false;      // the saver watches the pointer
+    std::optional<Point> watchOrigin; // where the compositor first reported it since then
     Point pointerGlobal{};
     bool pressInClient = false; // a button went down in a client area: it has the pointer
     std::uint32_t buttonsHeld = 0;
@@ -270,7 +266,7 @@ struct WaylandPlatform::Impl {
     void releaseInput();
 
     // events.cpp
-    x11::MessageQueue queue;
+    common::MessageQueue queue;
     wayland::SignalWatch signals;
     WindowId modalWindow = 0; // the message box while it is up: others get no input
     std::deque<Message>* modalMessages = nullptr; // where the box's own messages go meanwhile

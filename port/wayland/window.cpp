@@ -293,10 +293,7 @@ void WaylandPlatform::destroyWindow(WindowId window) {
 
 void WaylandPlatform::showWindow(WindowId window, ShowCommand command) {
     OwnWindow* record = impl_->own(window);
-    if (!record) {
-        if (window == RunningCopyWindow && command != ShowCommand::Hide) impl_->handOver();
-        return;
-    }
+    if (!record) return;
     if (record->kind == WindowKind::Application) {
         if (record->mainWindow && command != ShowCommand::Hide) {
             showWindow(record->mainWindow, command);
