@@ -101,8 +101,10 @@ bool WaylandPlatform::peekMessage(Message& message) {
 
 void WaylandPlatform::dispatchMessage(const Message& message) {
     const wayland::OwnWindow* record = impl_->own(message.window);
-    // The proc may destroy its window: nothing of the record is used after the call.
+    // The proc may destroy its window: the record is looked up again after the call.
     if (record && record->proc) record->proc->handleMessage(message);
+    if (message.message != msg::Paint) return;
+    if (wayland::OwnWindow* painted = impl_->own(message.window)) painted->painted = true;
 }
 
 void WaylandPlatform::waitMessage() {

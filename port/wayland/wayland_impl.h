@@ -83,6 +83,8 @@ struct OwnWindow {
     std::unique_ptr<Framebuffer> pixels;
     wl_callback* frame = nullptr; // the compositor has not shown the last commit yet
     bool presented = false;       // the program has put pixels on it
+    bool painted = false;         // it has handled a paint since it was shown
+    bool framePresented = false;  // the saver: it has presented a frame after its paint
     bool readyOnFrame = false;    // the ready line follows this commit's frame callback
     bool commitOwed = false;      // configured: the answering commit waits for the paint
     bool paintQueued = false;     // a paint waits for the program to take it

@@ -128,6 +128,8 @@ void WaylandPlatform::Impl::map(OwnWindow& window) {
     if (window.shown || window.kind == WindowKind::Application) return;
     window.shown = true;
     window.presented = false;
+    window.painted = false;
+    window.framePresented = false;
     if (window.saver()) {
         mapSaver(window);
         return;
@@ -227,7 +229,10 @@ void WaylandPlatform::Impl::commit(OwnWindow& window) {
     if (!window.pixels->attach(window.shell.surface)) return; // a buffer comes back soon
     window.frame = wl_surface_frame(window.shell.surface);
     wl_callback_add_listener(window.frame, &frameListener, &window);
-    if (window.presented && readyFd >= 0) window.readyOnFrame = true;
+    // The ready line waits for the saver's first frame, not the paint before it.
+    if (readyFd >= 0 && (window.saver() ? window.framePresented : window.presented)) {
+        window.readyOnFrame = true;
+    }
     wl_surface_commit(window.shell.surface);
 }
 
@@ -378,9 +383,10 @@ void WaylandPlatform::presentRects(WindowId window, const Image& image, std::spa
         }
         record->pixels->touch(target);
         record->presented = true;
+        record->framePresented = record->framePresented || record->painted;
     }
-    if (!record->frame) impl_->commit(*record);
-    impl_->flush();
+    // The commit waits for the loop's next look at the queue: a frame may take several
+    // presents, and only a whole one may be shown.
 }
 
 } // namespace port
