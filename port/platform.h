@@ -13,7 +13,9 @@
 
 // The operating-system boundary: exactly what the program needs of a system, shaped after the
 // Windows calls it was designed around, so that the Win32 backend is a thin pass-through and the
-// X11 and headless backends implement the same meaning.
+// other backends implement the same meaning. Where such a call assumes a desktop that another
+// system does not give a program (a global pointer position, another process's window), the
+// interface asks for what the program means to do instead.
 namespace port {
 
 using ProfileValues = std::vector<std::pair<std::string, std::string>>; // key, value
@@ -67,9 +69,17 @@ class Platform {
 public:
     virtual ~Platform() = default;
 
-    // Screen and cursor.
+    // The size of the screen the saver covers and windows are placed on, its top-left (0, 0):
+    // with several monitors the primary one, the others blacked out by the backend while the
+    // saver window shows.
     virtual Size screenSize() = 0;
-    virtual Point cursorPos() = 0;
+
+    // The pointer, by what the saver asks of it rather than where it is on a desktop that a
+    // system may not show: the watch starts where the pointer is when the saver starts (or
+    // where the system first reports it), and the check says whether it has since moved in
+    // both axes, not just one.
+    virtual void startPointerWatch() = 0;
+    virtual bool pointerMovedInBothAxes() = 0;
     // Adds one to (show) or takes one from the display counter; the cursor shows at 0 and
     // above. Returns the new counter.
     virtual int showCursor(bool show) = 0;
@@ -80,16 +90,20 @@ public:
     virtual void showWindow(WindowId window, ShowCommand command) = 0;
     virtual void setWindowBounds(WindowId window, const Rect& bounds) = 0;
     virtual Size clientSize(WindowId window) = 0;
-    // Caption calls also work on another process's window found by findWindow.
     virtual std::string windowText(WindowId window) = 0;
     virtual void setWindowText(WindowId window, std::string_view text) = 0;
-    virtual bool isIconic(WindowId window) = 0;
+    // To the top of the stacking order, as far as the system lets a program raise its own.
     virtual void bringToTop(WindowId window) = 0;
-    // The topmost top-level window of this program (any process) whose caption equals caption.
-    virtual WindowId findProgramWindow(std::string_view caption) = 0;
-    // Tells the backend which window the application window stands for, so that another copy's
-    // isIconic, restore and raise of the application window act on the program's main window.
+    // Tells the backend which window the application window stands for, so that another copy
+    // handing over to this one brings that window forward.
     virtual void setApplicationMainWindow(WindowId application, WindowId main) = 0;
+    // This copy found the instance lock taken: bring the running copy forward (out of the
+    // minimised state when it is minimised, else to the top), as far as the system allows.
+    // title is the application title both copies carry. Where the running copy is found by
+    // its caption, this copy's own application window, which carries it too, loses it on the
+    // way (its caption becomes empty). This copy runs on until its loop takes the quit the
+    // caller posts.
+    virtual void handOverToRunningCopy(std::string_view title) = 0;
     // Puts pixels of image (source, clipped to the image) onto the window's client area at dest.
     virtual void present(WindowId window, const Image& image, const Rect& source, Point dest) = 0;
     // Puts each of the rectangles of image as present would, at its own place moved by offset:

@@ -13,8 +13,7 @@ void TForm1::WatchInput(port::Message& message, bool&) {
     // Intended: only a cursor away from its start in both directions ends the saver, so that
     // a mouse nudged along one axis (a bumped desk, a cursor resting on a screen edge) leaves
     // it running. "Either axis" would be a change of behaviour, not a fix.
-    const port::Point cursor = port::Current().cursorPos();
-    if (cursor.x != StartCursorPos.x && cursor.y != StartCursorPos.y) QuitSaver();
+    if (port::Current().pointerMovedInBothAxes()) QuitSaver();
 }
 
 void QuitSaver() {
@@ -29,6 +28,5 @@ void ResetSaverState() {
     quitting = false;
     FrameImage.reset();
     FrameCount = 0;
-    StartCursorPos = {};
     FrameWay = FrameMaking::Changes;
 }

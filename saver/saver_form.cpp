@@ -10,7 +10,6 @@
 TForm1* Form1 = nullptr;
 std::unique_ptr<vcl::TBitmap> FrameImage;
 std::int32_t FrameCount = 0;
-port::Point StartCursorPos;
 
 TForm1::TForm1(vcl::TComponent* owner) : vcl::TForm(owner, SaverWindowDescription("Form1")) {
     // Image1 and Label1, and what changes the frame's backdrop or covers the frame on the
@@ -46,7 +45,7 @@ void TForm1::FormCreate(vcl::TControl*) {
         PrepareFrame(*FrameImage, g); // sized and black, the projection set for the layout
         frames_.DrawBackdrop();
 
-        StartCursorPos = platform.cursorPos();
+        platform.startPointerWatch();
         platform.showCursor(false);
 
         vcl::Application->OnMessage = [this](port::Message& m, bool& h) { WatchInput(m, h); };

@@ -35,7 +35,6 @@ extern TForm1* Form1;
 // The frame each frame is composed in; released by QuitSaver.
 extern std::unique_ptr<vcl::TBitmap> FrameImage;
 extern std::int32_t FrameCount;
-extern port::Point StartCursorPos;
 
 // Ends the saver once: frees the frame, closes the window, gives the cursor back.
 void QuitSaver();

@@ -29,16 +29,7 @@ void ReleaseInstanceLock() {
 TJustOne32::TJustOne32(vcl::TComponent* owner) : vcl::TComponent(owner) {
     if (!PreviousInstance || !PreviousInstance->PreviousInstance) return;
     auto& platform = port::Current();
-    const std::string title = vcl::Application->Title();
-    // Our own application window carries the title too and is found first: blank it, so the
-    // second search finds the running copy's.
-    if (port::WindowId own = platform.findProgramWindow(title)) platform.setWindowText(own, "");
-    if (port::WindowId running = platform.findProgramWindow(title)) {
-        if (platform.isIconic(running))
-            platform.showWindow(running, port::ShowCommand::Restore);
-        else
-            platform.bringToTop(running);
-    }
+    platform.handOverToRunningCopy(vcl::Application->Title());
     platform.postQuit(0);
 }
 

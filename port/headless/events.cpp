@@ -1,19 +1,11 @@
-// The message queue, the timers and the virtual clock they run on. The order in which
-// peekMessage hands messages out is the one Windows uses: posted messages and input first, then
-// a quit once everything posted before it is taken, then paints, then timers.
+// The message queue, the timers and the virtual clock they run on. The queue is the one the
+// backends share, in the order Windows hands messages out; what is the desktop's own is the
+// routing to other processes' windows and time that moves only when told.
 #include "port/headless/headless_platform.h"
 
-#include <algorithm>
 #include <stdexcept>
 
 namespace port {
-namespace {
-
-// As with Windows, a shorter interval is raised to this, so that a zero interval cannot flood
-// the queue.
-constexpr std::uint32_t MinimumTimerMs = 10;
-
-} // namespace
 
 Message HeadlessPlatform::MessageFor(WindowId window, std::uint32_t message, std::uint32_t key) {
     Message made;
@@ -36,69 +28,25 @@ void HeadlessPlatform::deliver(const Message& message) {
             return;
         }
     }
-    queue_.push_back(message);
+    queue_.post(message);
 }
 
-// One paint per window at most: a paint repaints the whole client area anyway.
 void HeadlessPlatform::queuePaint(WindowId window) {
     const WindowRecord* record = find(window);
     if (!record || record->foreign) return;
-    if (std::find(paintPending_.begin(), paintPending_.end(), window) == paintPending_.end()) {
-        paintPending_.push_back(window);
-    }
+    queue_.postPaint(window);
 }
 
 void HeadlessPlatform::postMessage(const Message& message) {
     deliver(message);
 }
 
-// A second quit before the first is taken still yields one Quit, with the later exit code.
 void HeadlessPlatform::postQuit(int exitCode) {
-    if (!quitPending_) messagesBeforeQuit_ = queue_.size();
-    quitPending_ = true;
-    quitExitCode_ = exitCode;
-}
-
-HeadlessPlatform::Timer* HeadlessPlatform::dueTimer() {
-    Timer* due = nullptr;
-    for (Timer& timer : timers_) {
-        if (timer.nextMs <= nowMs_ && (!due || timer.nextMs < due->nextMs)) due = &timer;
-    }
-    return due;
-}
-
-bool HeadlessPlatform::messageWaiting() const {
-    if (quitPending_ || !queue_.empty() || !paintPending_.empty()) return true;
-    return std::any_of(timers_.begin(), timers_.end(),
-                       [this](const Timer& timer) { return timer.nextMs <= nowMs_; });
+    queue_.postQuit(exitCode);
 }
 
 bool HeadlessPlatform::peekMessage(Message& message) {
-    if (quitPending_ && messagesBeforeQuit_ == 0) {
-        quitPending_ = false;
-        // The exit code rides in key, as it rides in wParam on Windows.
-        message = MessageFor(0, msg::Quit, static_cast<std::uint32_t>(quitExitCode_));
-        return true;
-    }
-    if (!queue_.empty()) {
-        message = queue_.front();
-        queue_.pop_front();
-        if (quitPending_) --messagesBeforeQuit_;
-        return true;
-    }
-    if (!paintPending_.empty()) {
-        message = MessageFor(paintPending_.front(), msg::Paint);
-        paintPending_.erase(paintPending_.begin());
-        return true;
-    }
-    // A timer is made into a message only when taken, so there is never more than one
-    // pending per timer however far the clock jumped.
-    if (Timer* timer = dueTimer()) {
-        message = MessageFor(timer->window, msg::Timer, timer->id);
-        timer->nextMs = nowMs_ + timer->intervalMs;
-        return true;
-    }
-    return false;
+    return queue_.take(message, tickCount());
 }
 
 void HeadlessPlatform::dispatchMessage(const Message& message) {
@@ -114,40 +62,27 @@ void HeadlessPlatform::dispatchMessage(const Message& message) {
 
 void HeadlessPlatform::waitMessage() {
     ++waitCount_;
-    if (messageWaiting()) return;
-    if (timers_.empty()) {
-        throw std::logic_error("headless: waiting for a message that can never come");
-    }
+    if (queue_.waiting(tickCount())) return;
+    const std::optional<std::uint32_t> untilTimer = queue_.untilNextTimer(tickCount());
+    if (!untilTimer) throw std::logic_error("headless: waiting for a message that can never come");
     // Nothing is due, so every timer lies in the future: sleep until the first of them.
-    const auto next =
-        std::min_element(timers_.begin(), timers_.end(),
-                         [](const Timer& a, const Timer& b) { return a.nextMs < b.nextMs; });
-    nowMs_ = next->nextMs;
+    nowMs_ += *untilTimer;
 }
 
 bool HeadlessPlatform::setTimer(WindowId window, std::uint32_t id, std::uint32_t intervalMs) {
     if (!timersAvailable_) return false;
     const WindowRecord* record = find(window);
     if (!record || record->foreign) return false;
-    const std::uint32_t interval = std::max(intervalMs, MinimumTimerMs);
-    for (Timer& timer : timers_) {
-        if (timer.window == window && timer.id == id) {
-            timer.intervalMs = interval;
-            timer.nextMs = nowMs_ + interval;
-            return true;
-        }
-    }
-    timers_.push_back({window, id, interval, nowMs_ + interval});
+    queue_.setTimer(window, id, intervalMs, tickCount());
     return true;
 }
 
 void HeadlessPlatform::killTimer(WindowId window, std::uint32_t id) {
-    std::erase_if(timers_, [window, id](const Timer& timer) {
-        return timer.window == window && timer.id == id;
-    });
+    queue_.killTimer(window, id);
 }
 
-// The tick count wraps after 49.7 days as the system's does; the timers count in 64 bits.
+// The tick count wraps after 49.7 days as the system's does; the timers compare ticks by
+// difference, so the wrap does not disturb them.
 std::uint32_t HeadlessPlatform::tickCount() {
     return static_cast<std::uint32_t>(nowMs_);
 }

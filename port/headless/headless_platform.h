@@ -1,10 +1,10 @@
 #pragma once
 #include "core/timeofday.h"
+#include "port/common/message_queue.h"
 #include "port/host.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <set>
 #include <string>
@@ -57,7 +57,8 @@ public:
 
     // Screen and cursor.
     Size screenSize() override;
-    Point cursorPos() override;
+    void startPointerWatch() override;
+    bool pointerMovedInBothAxes() override;
     int showCursor(bool show) override;
 
     // Windows. They are created hidden; becoming shown (or restored) and being resized while
@@ -69,10 +70,16 @@ public:
     Size clientSize(WindowId window) override;
     std::string windowText(WindowId window) override;
     void setWindowText(WindowId window, std::string_view text) override;
-    bool isIconic(WindowId window) override;
     void bringToTop(WindowId window) override;
-    WindowId findProgramWindow(std::string_view caption) override;
     void setApplicationMainWindow(WindowId application, WindowId main) override;
+    // Done as on Windows, with the calls below: find the title's window and blank its caption
+    // (this copy's own), find it again (the running copy's), then restore it if it is
+    // minimised, else raise it.
+    void handOverToRunningCopy(std::string_view title) override;
+    // The topmost top-level window of this program (any process) whose caption equals caption.
+    WindowId findProgramWindow(std::string_view caption);
+    // An application window answers for the main window it stands for.
+    bool isIconic(WindowId window);
     void present(WindowId window, const Image& image, const Rect& source, Point dest) override;
     void presentRects(WindowId window, const Image& image, std::span<const Rect> rects,
                       Point offset) override;
@@ -111,6 +118,7 @@ public:
     // Screen. The cursor counter starts at 0; the cursor shows while it is 0 or more.
     void setScreenSize(Size size);
     void setCursorPos(Point screen); // moves the cursor without queueing input
+    Point cursorPos() const { return cursor_; }
     int cursorCounter() const { return cursorCounter_; }
 
     // Time moves only through advance and waitMessage.
@@ -160,13 +168,6 @@ public:
     void setLockFails(bool fails) { lockFails_ = fails; }
 
 private:
-    struct Timer {
-        WindowId window = 0;
-        std::uint32_t id = 0;
-        std::uint32_t intervalMs = 0;
-        std::uint64_t nextMs = 0; // virtual time at which it is due
-    };
-
     static Message MessageFor(WindowId window, std::uint32_t message, std::uint32_t key = 0);
     WindowRecord* find(WindowId id);
     const WindowRecord* find(WindowId id) const;
@@ -180,14 +181,13 @@ private:
     void queueMouse(WindowId window, std::uint32_t message);
     void queuePaint(WindowId window);
     WindowId windowAt(Point screen) const;
-    bool messageWaiting() const;
-    Timer* dueTimer();
     void forget(WindowId window);
 
     Options options_;
 
     Size screen_;
     Point cursor_;
+    Point pointerStart_;
     int cursorCounter_ = 0;
 
     std::map<WindowId, WindowRecord> windows_; // ids grow, so this is creation order
@@ -196,12 +196,7 @@ private:
     std::map<WindowId, WindowId> applicationMain_;
     std::vector<Message> foreignMessages_;
 
-    std::deque<Message> queue_;
-    std::vector<WindowId> paintPending_;
-    bool quitPending_ = false;
-    int quitExitCode_ = 0;
-    std::size_t messagesBeforeQuit_ = 0; // queued messages the quit has to wait for
-    std::vector<Timer> timers_;          // in the order they were set
+    common::MessageQueue queue_; // counts time by tickCount()
     bool timersAvailable_ = true;
     std::uint64_t nowMs_ = 0;
     std::uint64_t waitCount_ = 0;

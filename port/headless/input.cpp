@@ -33,8 +33,12 @@ bool IsSystemKey(std::uint32_t virtualKey, std::uint32_t modifiers) {
 
 } // namespace
 
-Point HeadlessPlatform::cursorPos() {
-    return cursor_;
+void HeadlessPlatform::startPointerWatch() {
+    pointerStart_ = cursor_;
+}
+
+bool HeadlessPlatform::pointerMovedInBothAxes() {
+    return cursor_.x != pointerStart_.x && cursor_.y != pointerStart_.y;
 }
 
 void HeadlessPlatform::setCursorPos(Point screen) {

@@ -105,8 +105,7 @@ void HeadlessPlatform::destroyWindow(WindowId window) {
 // are dropped when dispatched.
 void HeadlessPlatform::forget(WindowId window) {
     windows_.erase(window);
-    std::erase_if(timers_, [window](const Timer& timer) { return timer.window == window; });
-    std::erase(paintPending_, window);
+    queue_.forgetPaintsAndTimers(window);
     std::erase_if(applicationMain_, [window](const auto& entry) {
         return entry.first == window || entry.second == window;
     });
@@ -186,6 +185,17 @@ void HeadlessPlatform::bringToTop(WindowId window) {
         return;
     }
     raise(*record);
+}
+
+void HeadlessPlatform::handOverToRunningCopy(std::string_view title) {
+    if (const WindowId own = findProgramWindow(title)) setWindowText(own, "");
+    if (const WindowId running = findProgramWindow(title)) {
+        if (isIconic(running)) {
+            showWindow(running, ShowCommand::Restore);
+        } else {
+            bringToTop(running);
+        }
+    }
 }
 
 WindowId HeadlessPlatform::findProgramWindow(std::string_view caption) {

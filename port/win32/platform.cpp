@@ -50,6 +50,15 @@ Point Win32Platform::cursorPos() {
 
 // The system keeps the counter, per thread, and hides the cursor over our windows while it is
 // below zero.
+void Win32Platform::startPointerWatch() {
+    impl_->pointerStart = cursorPos();
+}
+
+bool Win32Platform::pointerMovedInBothAxes() {
+    const Point now = cursorPos();
+    return now.x != impl_->pointerStart.x && now.y != impl_->pointerStart.y;
+}
+
 int Win32Platform::showCursor(bool show) {
     return ShowCursor(show ? TRUE : FALSE);
 }

@@ -23,8 +23,10 @@ public:
     Win32Platform& operator=(const Win32Platform&) = delete;
 
     Size screenSize() override;
-    Point cursorPos() override;
+    void startPointerWatch() override;
+    bool pointerMovedInBothAxes() override;
     int showCursor(bool show) override;
+    Point cursorPos(); // GetCursorPos
 
     WindowId createWindow(const WindowRequest& request, WindowProc& proc) override;
     void destroyWindow(WindowId window) override;
@@ -33,10 +35,13 @@ public:
     Size clientSize(WindowId window) override;
     std::string windowText(WindowId window) override;
     void setWindowText(WindowId window, std::string_view text) override;
-    bool isIconic(WindowId window) override;
     void bringToTop(WindowId window) override;
-    WindowId findProgramWindow(std::string_view caption) override;
     void setApplicationMainWindow(WindowId application, WindowId main) override;
+    // FindWindowA and SetWindowTextA, FindWindowA again, then IsIconic and ShowWindow with
+    // SW_RESTORE, or BringWindowToTop: the calls below, which work on another process's window.
+    void handOverToRunningCopy(std::string_view title) override;
+    bool isIconic(WindowId window);
+    WindowId findProgramWindow(std::string_view caption);
     void present(WindowId window, const Image& image, const Rect& source, Point dest) override;
     void presentRects(WindowId window, const Image& image, std::span<const Rect> rects,
                       Point offset) override;

@@ -27,6 +27,7 @@ struct WindowRecord {
 struct Win32Platform::Impl {
     HINSTANCE instance = nullptr;
     std::unordered_map<HWND, std::unique_ptr<WindowRecord>> windows;
+    Point pointerStart; // the cursor position when the pointer watch started
 
     // The message peekMessage took last, for dispatchMessage to hand to DispatchMessageA.
     MSG last{};

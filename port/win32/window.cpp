@@ -152,6 +152,19 @@ void Win32Platform::bringToTop(WindowId window) {
     BringWindowToTop(handle);
 }
 
+void Win32Platform::handOverToRunningCopy(std::string_view title) {
+    // Our own application window carries the title too and is found first: blank it, so the
+    // second search finds the running copy's.
+    if (const WindowId own = findProgramWindow(title)) setWindowText(own, "");
+    if (const WindowId running = findProgramWindow(title)) {
+        if (isIconic(running)) {
+            showWindow(running, ShowCommand::Restore);
+        } else {
+            bringToTop(running);
+        }
+    }
+}
+
 WindowId Win32Platform::findProgramWindow(std::string_view caption) {
     const std::string captionZ(caption);
     return ToId(FindWindowA(WindowClassName, captionZ.c_str()));

@@ -1,7 +1,7 @@
 // X events into port::Messages, the event loop's calls, timers and the termination signals.
 // The saver calls peekMessage in a tight loop between frames, so taking nothing costs one
 // non-blocking read of the connection and nothing more.
-#include "port/x11/keymap.h"
+#include "port/common/keymap.h"
 #include "port/x11/x11_impl.h"
 
 #include <X11/keysym.h>
@@ -65,12 +65,13 @@ Message KeyMessage(XKeyEvent& event) {
     const bool press = event.type == KeyPress;
     Message message;
     message.window = event.window;
-    message.key = x11::VirtualKeyFromKeysym(keysym);
+    message.key = common::VirtualKeyFromKeysym(static_cast<std::uint32_t>(keysym));
     message.modifiers = ModifiersOf(event.state);
     const std::uint32_t own = ModifierOfKey(message.key);
     message.modifiers = press ? message.modifiers | own : message.modifiers & ~own;
     // Keys pressed with Alt held, Alt itself and F10 are the system's keys on Windows.
-    const bool system = (event.state & Mod1Mask) || x11::IsAltKey(keysym) || keysym == XK_F10;
+    const bool system = (event.state & Mod1Mask) ||
+                        common::IsAltKey(static_cast<std::uint32_t>(keysym)) || keysym == XK_F10;
     if (system) {
         message.message = press ? msg::SysKeyDown : msg::SysKeyUp;
     } else {
@@ -145,6 +146,7 @@ void X11Platform::Impl::takeSignal() {
 
 void X11Platform::Impl::translate(XEvent& event) {
     if (framebuffer.isCompletion(event)) return;
+    if (isBlackout(event.xany.window) && !takeAsSaverInput(event)) return;
     const Window window = event.xany.window;
     OwnWindow* record = own(window);
     if (!record) return;

@@ -2,7 +2,7 @@
 // included, and its own loop on the connection until the user answers. What arrives for the
 // program's other windows meanwhile waits in the queue, except their input, which Windows
 // would not deliver to a disabled owner either.
-#include "port/x11/messagebox_face.h"
+#include "port/common/messagebox_face.h"
 #include "port/x11/x11_impl.h"
 
 #include <X11/keysym.h>
@@ -26,7 +26,7 @@ Window TransientOwner(X11Platform::Impl& impl, WindowId owner) {
 
 class MessageBoxLoop {
 public:
-    MessageBoxLoop(X11Platform::Impl& impl, const x11::MessageBoxFace& face, Window window)
+    MessageBoxLoop(X11Platform::Impl& impl, const common::MessageBoxFace& face, Window window)
         : impl_(impl), face_(face), window_(window) {}
 
     // Runs until the user answers or a termination signal arrives.
@@ -116,7 +116,7 @@ private:
     }
 
     X11Platform::Impl& impl_;
-    const x11::MessageBoxFace& face_;
+    const common::MessageBoxFace& face_;
     Window window_;
     bool answered_ = false;
     bool buttonDown_ = false;
@@ -131,14 +131,14 @@ std::int32_t X11Platform::messageBox(WindowId owner, std::string_view text,
     Impl& impl = *impl_;
     // Without a window manager nobody frames the box or shows its caption: it does so itself.
     const bool managed = impl.x.windowManagerRunning();
-    const Size screen = impl.x.screenSize();
+    const Size screen = screenSize(); // the primary monitor's, where it is centred
     // A window manager's frame goes round the box: leave room for its edges and title bar.
     const Size room = managed
                           ? Size{screen.width - 2 * ManagedFrameEdge,
                                  screen.height - 2 * ManagedFrameEdge - ManagedTitleBar}
                           : Size{screen.width - 2 * ScreenMargin, screen.height - 2 * ScreenMargin};
-    const x11::MessageBoxFace face(*this, text, (flags & mb::IconStop) != 0, !managed, caption,
-                                   room);
+    const common::MessageBoxFace face(*this, text, (flags & mb::IconStop) != 0, !managed, caption,
+                                      room);
     const Size size = face.clientSize();
     const WindowRequest request{
         WindowKind::Dialog,

@@ -1,5 +1,5 @@
-// The cursor: where it is, and the Windows show/hide counter, which hides it by giving every
-// window of ours an invisible cursor.
+// The pointer: where it is, the watch that ends the saver, and the Windows show/hide counter,
+// which hides it by giving every window of ours an invisible cursor.
 #include "port/x11/x11_impl.h"
 
 namespace port {
@@ -15,6 +15,15 @@ Point X11Platform::cursorPos() {
     XQueryPointer(impl_->display(), impl_->x.root(), &root, &child, &rootX, &rootY, &windowX,
                   &windowY, &mask);
     return {rootX, rootY};
+}
+
+void X11Platform::startPointerWatch() {
+    impl_->pointerStart = cursorPos();
+}
+
+bool X11Platform::pointerMovedInBothAxes() {
+    const Point now = cursorPos();
+    return now.x != impl_->pointerStart.x && now.y != impl_->pointerStart.y;
 }
 
 int X11Platform::showCursor(bool show) {
@@ -41,12 +50,15 @@ Cursor X11Platform::Impl::hiddenCursor() {
 
 // Windows made while the cursor is hidden take the invisible one when they are created.
 void X11Platform::Impl::applyCursorToAll() {
+    std::vector<Window> ours = blackouts;
     for (const auto& entry : windows) {
-        if (entry.second.foreign()) continue; // another program's cursor
+        if (!entry.second.foreign()) ours.push_back(entry.first); // not another program's cursor
+    }
+    for (const Window window : ours) {
         if (cursorHidden()) {
-            XDefineCursor(display(), entry.first, hiddenCursor());
+            XDefineCursor(display(), window, hiddenCursor());
         } else {
-            XUndefineCursor(display(), entry.first);
+            XUndefineCursor(display(), window);
         }
     }
 }

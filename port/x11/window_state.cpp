@@ -68,6 +68,7 @@ void X11Platform::Impl::mapAndActivate(Window window) {
     if (const OwnWindow* record = own(window); record && !wasViewable) {
         writeWindowState(window, *record);
     }
+    if (blacksOutOthers(window)) showBlackouts(window);
     XMapRaised(display(), window);
     // Focus goes only to a viewable window; a window manager maps ours when it is ready.
     if (own(window) && !wasViewable) x.waitForEvent(window, MapNotify, MapPatienceMs);
@@ -117,6 +118,7 @@ void X11Platform::showWindow(WindowId window, ShowCommand command) {
     const bool managed = x.windowManagerRunning();
     switch (command) {
     case ShowCommand::Hide:
+        if (impl_->blackoutOwner == target) impl_->hideBlackouts();
         // ICCCM withdrawal: the unmap plus the synthetic UnmapNotify the manager listens for.
         if (managed) {
             XWithdrawWindow(display, target, x.screen());
@@ -129,6 +131,7 @@ void X11Platform::showWindow(WindowId window, ShowCommand command) {
         impl_->mapAndActivate(target);
         break;
     case ShowCommand::Minimise:
+        if (impl_->blackoutOwner == target) impl_->hideBlackouts();
         if (managed) {
             XIconifyWindow(display, target, x.screen());
         } else {
@@ -175,6 +178,19 @@ void X11Platform::bringToTop(WindowId window) {
     // request it honours.
     impl_->restoreAndRaise(target, false);
     XFlush(impl_->display());
+}
+
+void X11Platform::handOverToRunningCopy(std::string_view title) {
+    // Our own application window carries the title too and is found first: blank it, so the
+    // second search finds the running copy's.
+    if (const WindowId own = findProgramWindow(title)) setWindowText(own, "");
+    if (const WindowId running = findProgramWindow(title)) {
+        if (isIconic(running)) {
+            showWindow(running, ShowCommand::Restore);
+        } else {
+            bringToTop(running);
+        }
+    }
 }
 
 WindowId X11Platform::findProgramWindow(std::string_view caption) {

@@ -1,19 +1,13 @@
 #pragma once
+#include "port/common/no_display_error.h"
 #include "port/hack_window.h"
 #include "port/host.h"
 
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace port {
-
-// The X display named by $DISPLAY could not be opened; the message is what the user is shown.
-class NoDisplayError : public std::runtime_error {
-public:
-    explicit NoDisplayError(const std::string& message) : std::runtime_error(message) {}
-};
 
 // The display half of the Linux platform: windows, input, timers and presenting on an X server.
 // Xlib stays behind this header, so that the program's own files never see it. One instance
@@ -29,8 +23,11 @@ public:
     X11Platform& operator=(const X11Platform&) = delete;
 
     Size screenSize() override;
-    Point cursorPos() override;
+    void startPointerWatch() override;
+    bool pointerMovedInBothAxes() override;
     int showCursor(bool show) override;
+    // Where the pointer is on the root window (a round trip to the server).
+    Point cursorPos();
 
     WindowId createWindow(const WindowRequest& request, WindowProc& proc) override;
     void destroyWindow(WindowId window) override;
@@ -39,10 +36,15 @@ public:
     Size clientSize(WindowId window) override;
     std::string windowText(WindowId window) override;
     void setWindowText(WindowId window, std::string_view text) override;
-    bool isIconic(WindowId window) override;
     void bringToTop(WindowId window) override;
-    WindowId findProgramWindow(std::string_view caption) override;
     void setApplicationMainWindow(WindowId application, WindowId main) override;
+    void handOverToRunningCopy(std::string_view title) override;
+    // What the hand-over is made of. An X display is shared by every client, so these also
+    // work on another program's windows: the captions, the iconic state, the raise, and an
+    // application window of another copy standing for its main window.
+    bool isIconic(WindowId window);
+    // The topmost top-level window of this program (any process) whose caption equals caption.
+    WindowId findProgramWindow(std::string_view caption);
     void present(WindowId window, const Image& image, const Rect& source, Point dest) override;
     void presentRects(WindowId window, const Image& image, std::span<const Rect> rects,
                       Point offset) override;

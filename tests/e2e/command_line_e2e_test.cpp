@@ -13,18 +13,25 @@ using e2e::Sandbox;
 
 constexpr int Soon = 5000;
 
-// The saver with DISPLAY set to display for the child only.
-class WithDisplay {
+// An environment variable set for the children started while this lives.
+class WithVariable {
 public:
-    explicit WithDisplay(const std::string& display) {
-        const char* current = std::getenv("DISPLAY");
+    WithVariable(const char* name, const std::string& value) : name_(name) {
+        const char* current = std::getenv(name);
         saved_ = current ? current : "";
-        setenv("DISPLAY", display.c_str(), 1);
+        setenv(name, value.c_str(), 1);
     }
-    ~WithDisplay() { setenv("DISPLAY", saved_.c_str(), 1); }
+    ~WithVariable() { setenv(name_, saved_.c_str(), 1); }
 
 private:
+    const char* name_;
     std::string saved_;
+};
+
+// The saver with DISPLAY set to display for the child only.
+class WithDisplay : public WithVariable {
+public:
+    explicit WithDisplay(const std::string& display) : WithVariable("DISPLAY", display) {}
 };
 
 TEST(CommandLineE2E, AnythingButASwitchEndsAtOnceSilentlyWithoutADisplay) {
@@ -57,6 +64,31 @@ TEST(CommandLineE2E, HelpAndVersionNeedNoDisplay) {
     ProgramProcess version(sandbox, {"--version"});
     ASSERT_EQ(version.waitForExit(Soon), 0);
     EXPECT_EQ(version.output(), "velorin " VELORIN_VERSION "\n");
+}
+
+// What the user is told when no backend can be had, forced or not.
+TEST(CommandLineE2E, NoDisplayIsSaidPlainly) {
+    struct Case {
+        const char* backend;
+        const char* display;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", "", "velorin: cannot open the X display \"\" (DISPLAY is not set)\n"},
+        {"", ":4999", "velorin: cannot open the X display \":4999\"\n"},
+        {"x11", ":4999",
+         "velorin: VELORIN_BACKEND=x11 asks for the X11 backend, which cannot start: cannot open "
+         "the X display \":4999\"\n"},
+        {"bogus", ":4999", "velorin: VELORIN_BACKEND=\"bogus\" names no display backend"},
+    };
+    for (const Case& c : cases) {
+        Sandbox sandbox;
+        const WithDisplay display(c.display);
+        const WithVariable backend("VELORIN_BACKEND", c.backend);
+        ProgramProcess process(sandbox, {"/s"});
+        EXPECT_EQ(process.waitForExit(Soon), 1) << c.backend << " " << c.display;
+        EXPECT_EQ(process.output().rfind(c.message, 0), 0u) << process.output();
+    }
 }
 
 } // namespace

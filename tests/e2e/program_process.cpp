@@ -39,6 +39,8 @@ ProgramProcess::ProgramProcess(const Sandbox& sandbox, std::vector<std::string> 
                                std::string program)
     : ChildProcess(CommandLine(std::move(program), std::move(arguments)),
                    {{"XDG_CONFIG_HOME", (sandbox.root() / "config").string()},
-                    {"XDG_RUNTIME_DIR", (sandbox.root() / "runtime").string()}}) {}
+                    {"XDG_RUNTIME_DIR", (sandbox.root() / "runtime").string()},
+                    // On the test's X server, whatever session the tests were started from.
+                    {"WAYLAND_DISPLAY", ""}}) {}
 
 } // namespace e2e

@@ -221,9 +221,8 @@ TEST_F(SaverTest, InputWatch) {
          true},
     };
     for (const auto& c : cases) {
-        start("");
-        platform->setCursorPos({500, 300});
-        StartCursorPos = {500, 300};
+        // The saver's start begins the watch where the cursor is.
+        start("", {1024, 768}, {"/s"}, [](HeadlessPlatform& p) { p.setCursorPos({500, 300}); });
         runFrames(3);
         c.input(*platform);
         runFrames(3);
@@ -235,9 +234,7 @@ TEST_F(SaverTest, InputWatch) {
 }
 
 TEST_F(SaverTest, APressWithAMovedCursorEndsOnceAndNoFrameFollows) {
-    start("");
-    platform->setCursorPos({10, 10});
-    StartCursorPos = {10, 10};
+    start("", {1024, 768}, {"/s"}, [](HeadlessPlatform& p) { p.setCursorPos({10, 10}); });
     runFrames(2);
     platform->setCursorPos({40, 40}); // moved in both axes, no move message yet
     platform->pressButton(HeadlessPlatform::Button::Left);

@@ -25,7 +25,8 @@ public:
         : port::HostPlatform(std::move(arguments)) {}
 
     port::Size screenSize() override { return {}; }
-    port::Point cursorPos() override { return {}; }
+    void startPointerWatch() override {}
+    bool pointerMovedInBothAxes() override { return false; }
     int showCursor(bool) override { return 0; }
     port::WindowId createWindow(const port::WindowRequest&, port::WindowProc&) override {
         return 0;
@@ -36,10 +37,9 @@ public:
     port::Size clientSize(port::WindowId) override { return {}; }
     std::string windowText(port::WindowId) override { return {}; }
     void setWindowText(port::WindowId, std::string_view) override {}
-    bool isIconic(port::WindowId) override { return false; }
     void bringToTop(port::WindowId) override {}
-    port::WindowId findProgramWindow(std::string_view) override { return 0; }
     void setApplicationMainWindow(port::WindowId, port::WindowId) override {}
+    void handOverToRunningCopy(std::string_view) override {}
     void present(port::WindowId, const port::Image&, const port::Rect&, port::Point) override {}
     bool peekMessage(port::Message&) override { return false; }
     void dispatchMessage(const port::Message&) override {}

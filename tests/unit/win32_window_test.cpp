@@ -257,6 +257,16 @@ TEST(Win32Screen, CursorCounterAndScreen) {
 
     ASSERT_TRUE(SetCursorPos(7, 9));
     EXPECT_EQ(platform.cursorPos(), (Point{7, 9}));
+
+    // The watch that ends the saver: GetCursorPos against where it started, both axes.
+    platform.startPointerWatch();
+    EXPECT_FALSE(platform.pointerMovedInBothAxes());
+    ASSERT_TRUE(SetCursorPos(50, 9));
+    EXPECT_FALSE(platform.pointerMovedInBothAxes());
+    ASSERT_TRUE(SetCursorPos(7, 50));
+    EXPECT_FALSE(platform.pointerMovedInBothAxes());
+    ASSERT_TRUE(SetCursorPos(8, 10));
+    EXPECT_TRUE(platform.pointerMovedInBothAxes());
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 // Keysyms to virtual-key codes for the keys the typing cases do not reach.
 #include <gtest/gtest.h>
 
+#include "port/common/keymap.h"
 #include "port/messages.h"
-#include "port/x11/keymap.h"
 
+#include <X11/X.h>
 #include <X11/keysym.h>
 
 namespace x11test {
@@ -36,18 +37,36 @@ TEST(X11Keymap, GivesTheWindowsCodeOfEachKey) {
         {XK_Delete, 0x2E},
         {XK_minus, 0xBD},
         {XK_Super_L, 0x5B},
+        {XK_Escape, 0x1B},
+        {XK_space, 0x20},
+        {XK_KP_Left, 0x25},
+        {XK_Return, 0x0D},
+        {XK_BackSpace, 0x08},
+        {XK_apostrophe, 0xDE},
+        {XK_less, 0xE2},
+        {XK_ISO_Level3_Shift, 0x12},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(port::x11::VirtualKeyFromKeysym(c.keysym), c.virtualKey) << std::hex << c.keysym;
+        EXPECT_EQ(port::common::VirtualKeyFromKeysym(static_cast<std::uint32_t>(c.keysym)),
+                  c.virtualKey)
+            << std::hex << c.keysym;
     }
 }
 
 TEST(X11Keymap, KeysWithoutACounterpartStillGetACode) {
     for (const KeySym keysym : {KeySym{XK_adiaeresis}, KeySym{XK_dead_acute}, KeySym{NoSymbol},
                                 KeySym{0x1008FF13} /* a media key */}) {
-        EXPECT_EQ(port::x11::VirtualKeyFromKeysym(keysym), port::x11::UnmappedKey);
-        EXPECT_NE(port::x11::UnmappedKey, 0u);
+        EXPECT_EQ(port::common::VirtualKeyFromKeysym(static_cast<std::uint32_t>(keysym)),
+                  port::common::UnmappedKey);
+        EXPECT_NE(port::common::UnmappedKey, 0u);
     }
+}
+
+TEST(X11Keymap, TheAltKeysAreTheSystemsOwn) {
+    for (const KeySym keysym : {XK_Alt_L, XK_Alt_R, XK_Meta_L, XK_Meta_R})
+        EXPECT_TRUE(port::common::IsAltKey(static_cast<std::uint32_t>(keysym))) << keysym;
+    for (const KeySym keysym : {XK_ISO_Level3_Shift, XK_Control_L, XK_a})
+        EXPECT_FALSE(port::common::IsAltKey(static_cast<std::uint32_t>(keysym))) << keysym;
 }
 
 } // namespace

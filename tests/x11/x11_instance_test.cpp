@@ -158,5 +158,71 @@ TEST_F(X11Test, ShowingOurOwnApplicationWindowShowsItsMainWindow) {
     }
 }
 
+// The hand-over as the program asks for it, by each new copy once: a minimised copy is
+// restored, a shown one raised, and the copy that hands over loses the title from its own
+// application window.
+struct NewCopy {
+    NewCopy() {
+        own = platform.createWindow({WindowKind::Application, "velorin", {}, {}}, proc);
+        Sync(platform);
+        platform.handOverToRunningCopy("velorin");
+        Sync(platform);
+    }
+    port::X11Platform platform{{"velorin"}};
+    RecordingProc proc;
+    port::WindowId own = 0;
+};
+
+TEST_F(X11Test, HandingOverRestoresAMinimisedCopyAndRaisesAShownOne) {
+    FirstCopy first;
+    first.platform.showWindow(first.main, port::ShowCommand::Minimise);
+    Sync(first.platform);
+    ASSERT_TRUE(WaitUntil([&] { return first.platform.isIconic(first.application); }));
+
+    NewCopy second;
+    EXPECT_EQ(second.platform.windowText(second.own), "");
+    auto taken = first.takeUntil(msg::RestoreRequest);
+    ASSERT_FALSE(taken.empty());
+    EXPECT_EQ(taken.back().message, msg::RestoreRequest);
+    EXPECT_EQ(taken.back().window, first.application);
+    EXPECT_TRUE(WaitUntil([&] { return probe.viewable(static_cast<Window>(first.main)); }));
+
+    const Window inTheWay = probe.createForeignWindow("Other", "in the way", true);
+    NewCopy third;
+    EXPECT_EQ(third.platform.windowText(third.own), "");
+    EXPECT_EQ(first.platform.windowText(first.application), "velorin");
+    taken = first.takeUntil(msg::RaiseRequest);
+    ASSERT_FALSE(taken.empty());
+    EXPECT_EQ(taken.back().message, msg::RaiseRequest);
+    EXPECT_EQ(taken.back().window, first.application);
+    EXPECT_TRUE(WaitUntil([&] {
+        return probe.stackingIndex(static_cast<Window>(first.main)) > probe.stackingIndex(inTheWay);
+    }));
+}
+
+// Without a running copy's window the hand-over changes nothing of anyone's.
+TEST_F(X11Test, HandingOverWithNoCopyToFindDoesNothing) {
+    const Window stranger = probe.createForeignWindow("Other", "velorin", true);
+    platform.handOverToRunningCopy("velorin");
+    Sync(platform);
+    EXPECT_EQ(probe.textProperty(stranger, "WM_NAME"), "velorin");
+}
+
+// The pointer watch that ends the saver: one axis is not enough.
+TEST_F(X11Test, ThePointerWatchWantsAMoveInBothAxes) {
+    ASSERT_EQ(Shell("xdotool mousemove --sync 300 200"), 0);
+    platform.startPointerWatch();
+    EXPECT_FALSE(platform.pointerMovedInBothAxes());
+    ASSERT_EQ(Shell("xdotool mousemove --sync 400 200"), 0);
+    EXPECT_FALSE(platform.pointerMovedInBothAxes());
+    ASSERT_EQ(Shell("xdotool mousemove --sync 300 250"), 0);
+    EXPECT_FALSE(platform.pointerMovedInBothAxes());
+    ASSERT_EQ(Shell("xdotool mousemove --sync 301 201"), 0);
+    EXPECT_TRUE(platform.pointerMovedInBothAxes());
+    // A new watch starts from where the pointer is now.
+    platform.startPointerWatch();
+    EXPECT_FALSE(platform.pointerMovedInBothAxes());
+}
+
 } // namespace
 } // namespace x11test

@@ -2,7 +2,7 @@
 // it never outgrows its room, wraps where a reader expects and loses no text but what it cuts.
 #include "tests/x11/x11_test_support.h"
 
-#include "port/x11/messagebox_face.h"
+#include "port/common/messagebox_face.h"
 
 #include <algorithm>
 #include <string>
@@ -74,12 +74,7 @@ TEST_F(X11Test, TheMessageBoxFitsItsRoomWhateverTheText) {
     };
     const std::string digits = "'" + Repeated("7", 2000) + "' is not a valid integer value.";
     const Case cases[] = {
-        {"2,000 digits break anywhere",
-         digits,
-         true,
-         true,
-         {},
-         false},
+        {"2,000 digits break anywhere", digits, true, true, {}, false},
         {"words break at spaces",
          Repeated("starfield ", 300) + "end",
          false,
@@ -97,8 +92,8 @@ TEST_F(X11Test, TheMessageBoxFitsItsRoomWhateverTheText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const port::x11::MessageBoxFace face(platform, c.text, c.stopIcon, c.framed, "Velorin",
-                                             Room);
+        const port::common::MessageBoxFace face(platform, c.text, c.stopIcon, c.framed, "Velorin",
+                                                Room);
         const port::Size size = face.clientSize();
         EXPECT_LE(size.width, Room.width);
         EXPECT_LE(size.height, Room.height);
@@ -126,15 +121,15 @@ TEST_F(X11Test, TheMessageBoxFitsItsRoomWhateverTheText) {
         }
     }
     // Short texts as before: one line each, the box no wider than it needs.
-    const port::x11::MessageBoxFace shortBox(platform, "Text", false, false, "Velorin", Room);
+    const port::common::MessageBoxFace shortBox(platform, "Text", false, false, "Velorin", Room);
     EXPECT_EQ(shortBox.lines(), std::vector<std::string>{"Text"});
     EXPECT_EQ(shortBox.clientSize().width, 160);
 }
 
 TEST_F(X11Test, TheMessageBoxKeepsToATinyRoom) {
     // Narrower than any word: a character a line at worst, never an endless loop or none.
-    const port::x11::MessageBoxFace face(platform, Repeated("wide words here ", 20), true, false,
-                                         "Velorin", {60, 200});
+    const port::common::MessageBoxFace face(platform, Repeated("wide words here ", 20), true, false,
+                                            "Velorin", {60, 200});
     ASSERT_FALSE(face.lines().empty());
     for (const std::string& line : face.lines()) EXPECT_FALSE(line.empty());
     EXPECT_EQ(face.lines().back().substr(face.lines().back().size() - 3), "...");

@@ -28,9 +28,14 @@ std::vector<port::Message> TakeFor(port::Platform& platform, int milliseconds);
 
 // Waits until every request the platform has made so far has been carried out: any round
 // trip on its connection will do.
-inline void Sync(port::Platform& platform) {
+inline void Sync(port::X11Platform& platform) {
     platform.cursorPos();
 }
+
+#ifdef VELORIN_HAVE_XFIXES
+// Whether the cursor the server shows now has any visible pixel.
+bool CursorVisible(Display* display);
+#endif
 
 class X11Test : public ::testing::Test {
 protected:

@@ -1,10 +1,10 @@
 // Drawing the message box: a grey face, the stop icon, the text and a raised OK button that
 // has the focus, sized to the text.
-#include "port/x11/messagebox_face.h"
+#include "port/common/messagebox_face.h"
 
 #include <algorithm>
 
-namespace port::x11 {
+namespace port::common {
 namespace {
 
 const Font boxFont{"MS Sans Serif", 11, false};
@@ -272,4 +272,4 @@ void MessageBoxFace::paintButton(Image& image, bool down) const {
     DottedFrame(image, {b.left + 4, b.top + 4, b.right - 4, b.bottom - 4}, Black);
 }
 
-} // namespace port::x11
+} // namespace port::common

@@ -1,13 +1,13 @@
 #pragma once
 // The look of the message box: its layout worked out from the text, and its pixels. Knows
-// nothing of X. Private to port/x11/.
+// no window system: a backend without a system message box shows this one.
 #include "port/platform.h"
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace port::x11 {
+namespace port::common {
 
 class MessageBoxFace {
 public:
@@ -45,4 +45,4 @@ private:
     Size size_;
 };
 
-} // namespace port::x11
+} // namespace port::common

@@ -1,9 +1,9 @@
-// The message queue, paints, quit and timers of the X11 backend.
-#include "port/x11/message_queue.h"
+// The message queue, paints, quit and timers that a backend keeps itself.
+#include "port/common/message_queue.h"
 
 #include <algorithm>
 
-namespace port::x11 {
+namespace port::common {
 namespace {
 
 // As on Windows, shorter intervals are raised to this, so that a zero interval cannot flood
@@ -61,6 +61,10 @@ void MessageQueue::forget(WindowId window) {
         return drop;
     });
     beforeQuit_ -= dropped;
+    forgetPaintsAndTimers(window);
+}
+
+void MessageQueue::forgetPaintsAndTimers(WindowId window) {
     std::erase(paints_, window);
     std::erase_if(timers_, [&](const Timer& timer) { return timer.window == window; });
 }
@@ -121,4 +125,4 @@ std::optional<std::uint32_t> MessageQueue::untilNextTimer(std::uint32_t now) con
     return soonest;
 }
 
-} // namespace port::x11
+} // namespace port::common

@@ -1,7 +1,8 @@
 #pragma once
 // The queue of one thread's messages, with its paints, quit and timers, in the order Windows
 // hands them out: queued messages (posted and input) first, then a quit once everything queued
-// before it is taken, then paints, then due timers. Knows nothing of X. Private to port/x11/.
+// before it is taken, then paints, then due timers. Knows no window system: every backend that
+// keeps its own queue uses it.
 #include "port/messages.h"
 
 #include <cstdint>
@@ -9,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-namespace port::x11 {
+namespace port::common {
 
 class MessageQueue {
 public:
@@ -24,6 +25,10 @@ public:
 
     // Drops everything waiting for window, and its timers.
     void forget(WindowId window);
+    // Drops the window's paints and timers only. Windows keeps what was posted to a window
+    // that is gone, for the loop to take and the dispatch to drop; the headless desktop does
+    // the same.
+    void forgetPaintsAndTimers(WindowId window);
 
     // Takes the next message; now is the tick count the timers are measured against.
     bool take(Message& message, std::uint32_t now);
@@ -50,4 +55,4 @@ private:
     std::vector<Timer> timers_;
 };
 
-} // namespace port::x11
+} // namespace port::common

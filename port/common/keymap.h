@@ -1,18 +1,16 @@
 #pragma once
-// X keysyms to Windows virtual-key codes. Private to port/x11/.
-#include <X11/X.h>
-
+// Key names: keysyms, as X11 and xkbcommon both number them, to Windows virtual-key codes.
 #include <cstdint>
 
-namespace port::x11 {
+namespace port::common {
 
 // Code given to keys that have no Windows counterpart: stable, and never 0.
 constexpr std::uint32_t UnmappedKey = 0xFF;
 
 // The virtual-key code of the key whose unshifted keysym is keysym.
-std::uint32_t VirtualKeyFromKeysym(KeySym keysym);
+std::uint32_t VirtualKeyFromKeysym(std::uint32_t keysym);
 
 // The Alt keys: their own presses and releases are system keys on Windows.
-bool IsAltKey(KeySym keysym);
+bool IsAltKey(std::uint32_t keysym);
 
-} // namespace port::x11
+} // namespace port::common
