@@ -42,7 +42,8 @@ protected:
     void open(const std::vector<std::string>& arguments = {"/c"},
               const std::string& caption = "Velorin Config") {
         program = std::make_unique<WaylandProgram>(sandbox, arguments, sway);
-        ASSERT_TRUE(waitForWindow(caption)) << program->output() << sway.log();
+        ASSERT_TRUE(waitForWindow(caption))
+            << program->output() << sway.log() << sway.message({"-t", "get_tree"});
     }
 
     bool waitForWindow(const std::string& caption) {
