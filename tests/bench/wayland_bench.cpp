@@ -153,40 +153,6 @@ Figures RunSaver(pid_t server, double seconds, const CommitCounter* counter) {
     return figures;
 }
 
-// Xvfb of a size, on the display it picks.
-class Xvfb {
-public:
-    explicit Xvfb(port::Size size) {
-        int ends[2];
-        if (pipe(ends) != 0) throw std::runtime_error("no pipe");
-        fcntl(ends[0], F_SETFD, FD_CLOEXEC);
-        server_ = std::make_unique<waytest::Daemon>(
-            std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(ends[1]), "-screen", "0",
-                                     std::to_string(size.width) + "x" +
-                                         std::to_string(size.height) + "x24",
-                                     "-nolisten", "tcp", "-noreset"},
-            waytest::Environment{}, "/dev/null");
-        close(ends[1]);
-        std::string number;
-        pollfd readable{ends[0], POLLIN, 0};
-        while (number.find('\n') == std::string::npos && poll(&readable, 1, 20000) > 0) {
-            char buffer[16];
-            const ssize_t got = read(ends[0], buffer, sizeof buffer);
-            if (got <= 0) break;
-            number.append(buffer, static_cast<std::size_t>(got));
-        }
-        close(ends[0]);
-        if (number.find('\n') == std::string::npos) throw std::runtime_error("no Xvfb");
-        name_ = ":" + number.substr(0, number.find('\n'));
-    }
-    pid_t pid() const { return server_->pid(); }
-    const std::string& name() const { return name_; }
-
-private:
-    std::unique_ptr<waytest::Daemon> server_;
-    std::string name_;
-};
-
 // Milliseconds from the start of the real program to its ready line, the median of runs.
 double StartToReady(waytest::Sway& sway, const std::string& mode, const fs::path& config,
                     const fs::path& runtime) {
@@ -250,7 +216,7 @@ int main(int argc, char** argv) {
                 unsetenv("WAYLAND_DISPLAY");
             }
             {
-                Xvfb xvfb(size);
+                waytest::Xvfb xvfb(size);
                 setenv("VELORIN_BACKEND", "x11", 1);
                 setenv("DISPLAY", xvfb.name().c_str(), 1);
                 x11 = RunSaver(xvfb.pid(), seconds, nullptr);

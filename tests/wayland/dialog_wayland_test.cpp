@@ -223,4 +223,60 @@ INSTANTIATE_TEST_SUITE_P(Compositors, DialogLook,
                              return std::string(param.param.name);
                          });
 
+// On weston in a window of an X server, whose pointer is weston's: a drag on the caption bar asks
+// weston to move the dialog, which then follows the pointer; the close box closes it as the
+// system's close does, writing nothing.
+TEST(DialogCaption, ADragOnItMovesTheDialogAndItsCloseBoxClosesIt) {
+    VELORIN_NEEDS_WAYLAND();
+    waytest::Weston weston({1024, 768}, 1, true);
+    Sandbox sandbox;
+    WaylandProgram dialog(sandbox, {"/c"}, weston);
+    ASSERT_TRUE(dialog.waitReady()) << dialog.output() << weston.log();
+    // weston draws its pointer into the screenshots: it waits outside while they are taken.
+    auto pointerAway = [&] { weston.xdotool({"mousemove", "1050", "790"}); };
+    pointerAway();
+    const port::Image expected = HeadlessDialog();
+    std::optional<port::Point> at;
+    ASSERT_TRUE(waytest::WaitFor(
+        [&] { return (at = Find(weston.screenshot(), expected)).has_value(); }, Soon));
+
+    auto text = [](int n) { return std::to_string(n); };
+    // weston follows the pointer once its window has seen it come in: in and out until its
+    // pointer shows over the dialog.
+    ASSERT_TRUE(waytest::WaitFor(
+        [&] {
+            pointerAway();
+            weston.xdotool({"mousemove", text(at->x + 200), text(at->y + 150)});
+            return Find(weston.screenshot(), expected) != at;
+        },
+        Soon));
+    // Pressed on the caption, the pointer goes right and down a step at a time until the dialog
+    // follows (weston takes the move request as it comes), and lets go.
+    weston.xdotool({"mousemove", text(at->x + 100), text(at->y - 9), "mousedown", "1"});
+    // The pointer covers the caption and the top of the dialog: the lower part is looked for.
+    constexpr int Top = 120;
+    port::Image lower(expected.width, expected.height - Top);
+    for (int y = 0; y < lower.height; ++y)
+        std::copy(expected.row(y + Top), expected.row(y + Top) + expected.width, lower.row(y));
+    std::optional<port::Point> moved;
+    const bool follows = waytest::WaitFor(
+        [&] {
+            weston.xdotool({"mousemove_relative", "10", "5"});
+            moved = Find(weston.screenshot(), lower);
+            return moved && moved->x > at->x && moved->y - Top > at->y;
+        },
+        Soon);
+    EXPECT_TRUE(follows) << "the dialog stayed at " << at->x << ", " << at->y;
+    weston.xdotool({"mouseup", "1"});
+    pointerAway();
+    EXPECT_TRUE(waytest::WaitFor(
+        [&] { return (moved = Find(weston.screenshot(), expected)).has_value(); }, Soon));
+    if (!moved) moved = at;
+
+    // The close box: at the caption's right end, 16 x 14.
+    weston.xdotool({"mousemove", text(moved->x + 402), text(moved->y - 9), "click", "1"});
+    EXPECT_EQ(dialog.waitForExit(Soon), 0);
+    EXPECT_FALSE(std::filesystem::exists(sandbox.settingsFile()));
+}
+
 } // namespace

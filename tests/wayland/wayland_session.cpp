@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -310,9 +311,36 @@ Json Sway::viewOf(pid_t pid, const std::string& name) {
     return found;
 }
 
+// Xvfb
+
+Xvfb::Xvfb(port::Size size) {
+    int ends[2];
+    if (pipe(ends) != 0) throw std::runtime_error("no pipe for Xvfb");
+    fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+    server_ = std::make_unique<Daemon>(
+        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(ends[1]), "-screen", "0",
+                                 std::to_string(size.width) + "x" + std::to_string(size.height) +
+                                     "x24",
+                                 "-nolisten", "tcp", "-noreset"},
+        Environment{}, "/dev/null");
+    close(ends[1]);
+    std::string number;
+    pollfd readable{ends[0], POLLIN, 0};
+    while (number.find('\n') == std::string::npos && poll(&readable, 1, 20000) > 0) {
+        char buffer[16];
+        const ssize_t got = read(ends[0], buffer, sizeof buffer);
+        if (got <= 0) break;
+        number.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(ends[0]);
+    if (number.find('\n') == std::string::npos)
+        throw std::runtime_error("Xvfb did not start or report its display");
+    name_ = ":" + number.substr(0, number.find('\n'));
+}
+
 // weston
 
-Weston::Weston(port::Size size, int scale) : Compositor(false) {
+Weston::Weston(port::Size size, int scale, bool onX) : Compositor(false) {
     const fs::path config = runtime_.path() / "weston.ini";
     std::ofstream(config) << "[core]\nidle-time=0\n"
                           << "[shell]\nanimation=none\nclose-animation=none\n"
@@ -320,17 +348,22 @@ Weston::Weston(port::Size size, int scale) : Compositor(false) {
                           << "panel-position=none\nbackground-color=0xff000000\n"
                           << "[input-method]\npath=\n"; // no on-screen keyboard
     socket_ = runtime_.path() / "wayland-velorin";
+    Environment environment = {{"XDG_RUNTIME_DIR", runtime_.path().string()},
+                               {"HOME", runtime_.path().string()}};
+    if (onX) {
+        // A margin around weston's window: weston follows the pointer from when it comes in.
+        x_ = std::make_unique<Xvfb>(port::Size{size.width + 64, size.height + 64});
+        environment.push_back({"DISPLAY", x_->name()});
+    }
     daemon_ = std::make_unique<Daemon>(
-        std::vector<std::string>{"weston", "--backend=headless-backend.so", "--use-pixman",
-                                 "--socket=wayland-velorin", "--idle-time=0",
-                                 // In logical pixels: size is what the output shows.
-                                 "--width=" + std::to_string(size.width / scale),
-                                 "--height=" + std::to_string(size.height / scale),
-                                 "--scale=" + std::to_string(scale), "--debug",
-                                 "--config=" + config.string()},
-        Environment{{"XDG_RUNTIME_DIR", runtime_.path().string()},
-                    {"HOME", runtime_.path().string()}},
-        runtime_.path() / "compositor.log");
+        std::vector<std::string>{
+            "weston", onX ? "--backend=x11-backend.so" : "--backend=headless-backend.so",
+            "--use-pixman", "--socket=wayland-velorin", "--idle-time=0",
+            // In logical pixels: size is what the output shows.
+            "--width=" + std::to_string(size.width / scale),
+            "--height=" + std::to_string(size.height / scale), "--scale=" + std::to_string(scale),
+            "--debug", "--config=" + config.string()},
+        environment, runtime_.path() / "compositor.log");
     const bool up = WaitFor(
         [&] {
             return running() && fs::exists(socket_) &&
@@ -338,6 +371,15 @@ Weston::Weston(port::Size size, int scale) : Compositor(false) {
         },
         10000);
     if (!up) throw std::runtime_error("weston did not come up:\n" + log());
+}
+
+void Weston::xdotool(const std::vector<std::string>& arguments) {
+    if (!x_) throw std::runtime_error("headless weston takes no input");
+    std::vector<std::string> argv = {"xdotool"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::string output;
+    if (Run(argv, {{"DISPLAY", x_->name()}}, &output) != 0)
+        throw std::runtime_error("xdotool failed: " + output);
 }
 
 port::Image Weston::screenshot(const std::string&) {

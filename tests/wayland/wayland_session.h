@@ -134,12 +134,32 @@ private:
     int outputWidths_ = 0;
 };
 
-// weston 10 on the headless backend with the pixman renderer, animations off, one output;
-// --debug for its screenshot protocol.
+// Xvfb of a size, on the display it picks.
+class Xvfb {
+public:
+    explicit Xvfb(port::Size size);
+    pid_t pid() const { return server_->pid(); }
+    const std::string& name() const { return name_; } // ":N"
+
+private:
+    std::unique_ptr<Daemon> server_;
+    std::string name_;
+};
+
+// weston 10 with the pixman renderer, animations off, one output; --debug for its screenshot
+// protocol. Headless it has no seat; onX, it runs in a window of an Xvfb of its own instead,
+// whose pointer and keyboard (driven with xdotool) are its seat.
 class Weston : public Compositor {
 public:
-    explicit Weston(port::Size size = {1024, 768}, int scale = 1);
+    explicit Weston(port::Size size = {1024, 768}, int scale = 1, bool onX = false);
+    ~Weston() override { stop(); } // before its X server goes
     port::Image screenshot(const std::string& output = "") override;
+    // xdotool with arguments on the Xvfb, where weston's output is at (0, 0), with a margin of
+    // 64 pixels right of it and below it.
+    void xdotool(const std::vector<std::string>& arguments);
+
+private:
+    std::unique_ptr<Xvfb> x_;
 };
 
 } // namespace waytest
