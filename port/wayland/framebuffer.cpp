@@ -52,6 +52,9 @@ ShmBuffer::~ShmBuffer() {
 void Framebuffer::resize(Size logical, std::int32_t scale) {
     picture_.resize(std::max(logical.width, 1), std::max(logical.height, 1), 0);
     scale_ = std::max(scale, 1);
+    for (auto& buffer : buffers_) {
+        if (buffer->busy) retired_.push_back(std::move(buffer));
+    }
     buffers_.clear();
     tiles_ = {};
     tiles_.reset(size());
@@ -61,7 +64,10 @@ void Framebuffer::touch(const Rect& rect) {
     tiles_.touch(rect);
 }
 
+Framebuffer::~Framebuffer() = default;
+
 ShmBuffer* Framebuffer::freeBuffer() {
+    std::erase_if(retired_, [](const auto& buffer) { return !buffer->busy; });
     for (const auto& buffer : buffers_) {
         if (!buffer->busy) return buffer.get();
     }

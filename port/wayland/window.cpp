@@ -188,10 +188,8 @@ void WaylandPlatform::Impl::configured(OwnWindow& window, Size offered) {
     if (!window.pixels || window.pixels->size() != size || first) {
         const std::int32_t scale =
             window.pixels ? window.pixels->scale() : (window.output ? window.output->scale : 1);
-        if (!window.pixels || window.pixels->size() != size) {
-            window.pixels = std::make_unique<wayland::Framebuffer>(shm);
-            window.pixels->resize(size, scale);
-        }
+        if (!window.pixels) window.pixels = std::make_unique<wayland::Framebuffer>(shm);
+        if (window.pixels->size() != size) window.pixels->resize(size, scale);
         if (window.shell.toplevel && !window.saver()) {
             xdg_toplevel_set_min_size(window.shell.toplevel, size.width, size.height);
             xdg_toplevel_set_max_size(window.shell.toplevel, size.width, size.height);
