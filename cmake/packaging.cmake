@@ -17,7 +17,7 @@ else()
     set(CPACK_DEBIAN_PACKAGE_SECTION x11)
     set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    set(CPACK_DEBIAN_PACKAGE_SUGGESTS xscreensaver)
+    set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver, swayidle")
     # CPack adds the summary line and indents these; "." stands for an empty line.
     set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Stars, white in front of the screen plane and grey behind it, turn slowly
 about three axes while they fly towards the viewer, over a black sky that

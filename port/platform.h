@@ -13,7 +13,9 @@
 
 // The operating-system boundary: exactly what the program needs of a system, shaped after the
 // Windows calls it was designed around, so that the Win32 backend is a thin pass-through and the
-// X11 and headless backends implement the same meaning.
+// other backends implement the same meaning. Where such a call assumes a desktop that another
+// system does not give a program (a global pointer position, another process's window), the
+// interface asks for what the program means to do instead.
 namespace port {
 
 using ProfileValues = std::vector<std::pair<std::string, std::string>>; // key, value
@@ -67,8 +69,9 @@ class Platform {
 public:
     virtual ~Platform() = default;
 
-    // The size of the screen the saver covers: the whole screen, or with several monitors the
-    // primary one (the others are blacked out by the saver window's own backend).
+    // The size of the screen the saver covers and windows are placed on, its top-left (0, 0):
+    // with several monitors the primary one, the others blacked out by the backend while the
+    // saver window shows.
     virtual Size screenSize() = 0;
 
     // The pointer, by what the saver asks of it rather than where it is on a desktop that a

@@ -12,6 +12,9 @@ build_packages+=(libwayland-dev libxkbcommon-dev wayland-protocols)
 test_packages=(xvfb xdotool openbox x11-utils coreutils util-linux g++-mingw-w64-i686 libz-mingw-w64-dev wine clang
     libclang-rt-dev llvm)
 test_packages_i386=(wine32:i386)
+# Several monitors: RandR to list them, xrandr for the tests to make them on Xvfb.
+build_packages+=(libxrandr-dev)
+test_packages+=(x11-xserver-utils)
 # The hack under the real daemon, and the package and its checks.
 test_packages+=(xscreensaver lintian mandoc desktop-file-utils libxml2-utils dpkg-dev file)
 # Wayland: headless compositors, their input, screenshot and idle tools, and a fixed clock.

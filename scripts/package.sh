@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package as a packager would (prefix /usr, Debian's build flags) in
-# build/package/, and checks it: its contents and lintian, which must report no error; and the
-# Windows build's zip.
+# build/package/, and checks it: its contents and lintian, which must report no error and no
+# warning; and the Windows build's zip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
@@ -30,11 +30,19 @@ done
 fields=$(dpkg-deb -f "$deb" Depends Suggests Section)
 grep -q '^Depends: .*libx11' <<<"$fields" || { echo "package.sh: no Depends on libx11" >&2; exit 1; }
 grep -q '^Suggests: xscreensaver' <<<"$fields" || { echo "package.sh: no Suggests" >&2; exit 1; }
+grep -q '^Suggests: .*swayidle' <<<"$fields" || { echo "package.sh: no Suggests: swayidle" >&2; exit 1; }
+# A program with the Wayland backend needs its libraries.
+if readelf -d "$build/app/velorin" | grep -q 'NEEDED.*libwayland-client'; then
+    for library in libwayland-client0 libxkbcommon0; do
+        grep -q "^Depends: .*$library" <<<"$fields" ||
+            { echo "package.sh: no Depends on $library" >&2; exit 1; }
+    done
+fi
 
 # lintian refuses to run as root unless told it may.
 lintian --allow-root --tag-display-limit 0 --info "$deb" | tee "$build/lintian.txt"
-if grep -q '^E: ' "$build/lintian.txt"; then
-    echo "package.sh: lintian found errors in $deb" >&2
+if grep -q '^[EW]: ' "$build/lintian.txt"; then
+    echo "package.sh: lintian found errors or warnings in $deb" >&2
     exit 1
 fi
 echo "package.sh: $deb is fine"

@@ -2,6 +2,7 @@
 // and reading and writing window properties.
 #include "port/x11/display.h"
 
+#include "port/x11/monitors.h"
 #include "port/x11/x11_impl.h"
 
 #include <X11/Xatom.h>
@@ -376,6 +377,11 @@ X11Platform::Impl::Impl(X11Platform& owner, const HackWindow& hackWindow)
                       return x.isLocal() && !turnedOff;
                   }()),
       hack(hackWindow) {
+    // A hack draws into the window it is given, across whatever monitors that spans.
+    const std::vector<x11::ListedMonitor> listed = hack.kind == HackWindow::Kind::Ordinary
+                                                       ? x11::ListMonitors(display(), x.root())
+                                                       : std::vector<x11::ListedMonitor>{};
+    monitors = x11::ArrangeMonitors(listed, x.screenSize());
     checkHackWindow();
     if (hack.kind != HackWindow::Kind::Ordinary) x11::EndQuietlyOnLostConnection();
 }
@@ -391,7 +397,8 @@ X11Platform::X11Platform(std::vector<std::string> arguments, const HackWindow& h
 X11Platform::~X11Platform() = default;
 
 Size X11Platform::screenSize() {
-    return impl_->x.screenSize();
+    const Rect& primary = impl_->monitors.front();
+    return {primary.width(), primary.height()};
 }
 
 } // namespace port

@@ -146,6 +146,7 @@ void X11Platform::Impl::takeSignal() {
 
 void X11Platform::Impl::translate(XEvent& event) {
     if (framebuffer.isCompletion(event)) return;
+    if (isBlackout(event.xany.window) && !takeAsSaverInput(event)) return;
     const Window window = event.xany.window;
     OwnWindow* record = own(window);
     if (!record) return;

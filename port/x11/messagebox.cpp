@@ -131,7 +131,7 @@ std::int32_t X11Platform::messageBox(WindowId owner, std::string_view text,
     Impl& impl = *impl_;
     // Without a window manager nobody frames the box or shows its caption: it does so itself.
     const bool managed = impl.x.windowManagerRunning();
-    const Size screen = impl.x.screenSize();
+    const Size screen = screenSize(); // the primary monitor's, where it is centred
     // A window manager's frame goes round the box: leave room for its edges and title bar.
     const Size room = managed
                           ? Size{screen.width - 2 * ManagedFrameEdge,

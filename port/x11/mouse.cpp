@@ -50,12 +50,15 @@ Cursor X11Platform::Impl::hiddenCursor() {
 
 // Windows made while the cursor is hidden take the invisible one when they are created.
 void X11Platform::Impl::applyCursorToAll() {
+    std::vector<Window> ours = blackouts;
     for (const auto& entry : windows) {
-        if (entry.second.foreign()) continue; // another program's cursor
+        if (!entry.second.foreign()) ours.push_back(entry.first); // not another program's cursor
+    }
+    for (const Window window : ours) {
         if (cursorHidden()) {
-            XDefineCursor(display(), entry.first, hiddenCursor());
+            XDefineCursor(display(), window, hiddenCursor());
         } else {
-            XUndefineCursor(display(), entry.first);
+            XUndefineCursor(display(), window);
         }
     }
 }

@@ -101,7 +101,10 @@ Window X11Platform::Impl::createNative(const WindowRequest& request, const Windo
         size = {1, 1};
     } else if (request.kind == WindowKind::Borderless && (size.width < 1 || size.height < 1)) {
         position = {0, 0};
-        size = x.screenSize();
+        size = {monitors.front().width(), monitors.front().height()};
+    }
+    if (request.kind != WindowKind::Application) {
+        position = {position.x + origin().x, position.y + origin().y};
     }
 
     // Our visual need not be the root's: such a window needs its colormap and border given.
@@ -131,9 +134,34 @@ Window X11Platform::Impl::createNative(const WindowRequest& request, const Windo
     OwnWindow& record = windows[window];
     record.kind = request.kind;
     record.size = request.kind == WindowKind::Application ? Size{} : size;
+    record.rootPosition = position;
     record.fullScreen = request.kind == WindowKind::Borderless;
     record.modal = options.modal;
     writeWindowState(window, record);
+    return window;
+}
+
+Window X11Platform::Impl::createBlackout(const Rect& monitor) {
+    const x11::ScreenVisual& visual = x.visual();
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = framebuffer.pixelOf(0x000000);
+    attributes.border_pixel = attributes.background_pixel;
+    attributes.colormap = visual.colormap;
+    attributes.event_mask = InputMask;
+    attributes.override_redirect = x.windowManagerRunning() ? False : True;
+    attributes.cursor = cursorHidden() ? hiddenCursor() : None;
+    const Window window = XCreateWindow(
+        display(), x.root(), monitor.left, monitor.top, Dimension(monitor.width()),
+        Dimension(monitor.height()), 0, visual.depth, InputOutput, visual.visual,
+        CWBackPixel | CWBorderPixel | CWColormap | CWEventMask | CWOverrideRedirect | CWCursor,
+        &attributes);
+    SetIdentity(x, window);
+    SetSizeHints(display(), window, WindowKind::Borderless, {monitor.left, monitor.top},
+                 {monitor.width(), monitor.height()});
+    SetDecorations(x, window, WindowKind::Borderless);
+    // A window manager covers the monitor the window is on, above the rest.
+    x.setLongs(window, x.atoms().netWmState, XA_ATOM,
+               {x.atoms().netWmStateFullscreen, x.atoms().netWmStateAbove});
     return window;
 }
 
@@ -168,6 +196,7 @@ void X11Platform::destroyWindow(WindowId window) {
     const OwnWindow* record = impl_->own(window);
     if (!record) return; // never another program's
     const bool foreign = record->foreign();
+    if (impl_->blackoutOwner == static_cast<Window>(window)) impl_->hideBlackouts();
     impl_->windows.erase(static_cast<Window>(window));
     impl_->queue.forget(window);
     if (foreign) {
@@ -180,8 +209,11 @@ void X11Platform::destroyWindow(WindowId window) {
     XFlush(impl_->display());
 }
 
-void X11Platform::setWindowBounds(WindowId window, const Rect& bounds) {
+void X11Platform::setWindowBounds(WindowId window, const Rect& requested) {
     const auto target = static_cast<Window>(window);
+    const Point origin = impl_->origin();
+    const Rect bounds{requested.left + origin.x, requested.top + origin.y,
+                      requested.right + origin.x, requested.bottom + origin.y};
     const Size size{std::max(bounds.width(), 1), std::max(bounds.height(), 1)};
     OwnWindow* record = impl_->own(window);
     if (record && record->kind == WindowKind::Application) return;
@@ -191,6 +223,7 @@ void X11Platform::setWindowBounds(WindowId window, const Rect& bounds) {
         // A dialog's fixed size is in its hints: the window manager holds it to them.
         SetSizeHints(impl_->display(), target, record->kind, {bounds.left, bounds.top}, size);
         record->size = size;
+        record->rootPosition = {bounds.left, bounds.top};
     }
     XMoveResizeWindow(impl_->display(), target, bounds.left, bounds.top,
                       static_cast<unsigned>(size.width), static_cast<unsigned>(size.height));

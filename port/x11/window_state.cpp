@@ -68,6 +68,7 @@ void X11Platform::Impl::mapAndActivate(Window window) {
     if (const OwnWindow* record = own(window); record && !wasViewable) {
         writeWindowState(window, *record);
     }
+    if (blacksOutOthers(window)) showBlackouts(window);
     XMapRaised(display(), window);
     // Focus goes only to a viewable window; a window manager maps ours when it is ready.
     if (own(window) && !wasViewable) x.waitForEvent(window, MapNotify, MapPatienceMs);
@@ -117,6 +118,7 @@ void X11Platform::showWindow(WindowId window, ShowCommand command) {
     const bool managed = x.windowManagerRunning();
     switch (command) {
     case ShowCommand::Hide:
+        if (impl_->blackoutOwner == target) impl_->hideBlackouts();
         // ICCCM withdrawal: the unmap plus the synthetic UnmapNotify the manager listens for.
         if (managed) {
             XWithdrawWindow(display, target, x.screen());
@@ -129,6 +131,7 @@ void X11Platform::showWindow(WindowId window, ShowCommand command) {
         impl_->mapAndActivate(target);
         break;
     case ShowCommand::Minimise:
+        if (impl_->blackoutOwner == target) impl_->hideBlackouts();
         if (managed) {
             XIconifyWindow(display, target, x.screen());
         } else {

@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <unordered_map>
+#include <vector>
 
 namespace port {
 
@@ -18,6 +19,7 @@ struct OwnWindow {
     WindowProc* proc = nullptr;
     WindowKind kind = WindowKind::Dialog;
     Size size;                // of the client area, as the server last told us
+    Point rootPosition;       // where we last put it, in root coordinates
     bool fullScreen = false;  // asks the window manager for the full-screen state
     bool modal = false;       // the message box: above the rest, modal
     Window mainWindow = None; // an application window: the main window it stands for
@@ -67,6 +69,15 @@ struct X11Platform::Impl {
     HackWindow hack;
     bool hackWindowGiven = false; // the first borderless window has become the hack's
 
+    // The monitors, the primary first: the program's screen is the primary one, its screen
+    // coordinates start at the primary's top-left. A hack's screen is the whole root.
+    std::vector<Rect> monitors;
+    Point origin() const { return {monitors.front().left, monitors.front().top}; }
+    // While the saver window shows: a black window on each other monitor, its input the
+    // saver's.
+    Window blackoutOwner = None;
+    std::vector<Window> blackouts;
+
     int cursorCounter = 0;
     Point pointerStart; // where the pointer watch started, on the root window
     Cursor invisibleCursor = None;
@@ -81,6 +92,16 @@ struct X11Platform::Impl {
     void mapAndActivate(Window window);
     void activate(Window window);
     void restoreAndRaise(Window window, bool restore);
+    Window createBlackout(const Rect& monitor);
+
+    // blackouts.cpp
+    // The saver window (ours, borderless, no hack's) blacks out the other monitors.
+    bool blacksOutOthers(Window window);
+    void showBlackouts(Window saver);
+    void hideBlackouts();
+    // Input on a black window becomes the saver window's; false for anything else on one.
+    bool takeAsSaverInput(XEvent& event) const;
+    bool isBlackout(Window window) const;
 
     // foreign_window.cpp
     // Throws NoDisplayError when the foreign window named is not there.

@@ -14,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -41,7 +42,8 @@ protected:
     void open(const std::vector<std::string>& arguments = {"/c"},
               const std::string& caption = "Velorin Config") {
         program = std::make_unique<WaylandProgram>(sandbox, arguments, sway);
-        ASSERT_TRUE(waitForWindow(caption)) << program->output() << sway.log();
+        ASSERT_TRUE(waitForWindow(caption))
+            << program->output() << sway.log() << sway.message({"-t", "get_tree"});
     }
 
     bool waitForWindow(const std::string& caption) {
@@ -166,6 +168,10 @@ struct LookCase {
     const char* name;
     bool weston;
 };
+
+void PrintTo(const LookCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class DialogLook : public ::testing::TestWithParam<LookCase> {};
 

@@ -6,7 +6,9 @@
 #include "tests/wayland/wayland_program.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,20 +32,28 @@ Environment Plus(Environment a, const Environment& b) {
     return a;
 }
 
-// The screen shows one of the saver's headless frames once the compositor has drawn the
-// stopped saver's last commit.
+// The screen shows one of the saver's headless frames: a compositor shows one whole commit at
+// a time. Until the first frame is shown the screen may hold the window's first paint, the
+// backdrop alone, without a white star; the look waits for a change then. The counter ticks
+// after a second of real time, which the headless run (its clock standing still) never sees,
+// so the look must come within that second.
 void ExpectAHeadlessFrame(waytest::Compositor& compositor, const std::string& output,
                           port::Size logical, const std::string& ini, int scale) {
-    waytest::FrameMatch match;
-    const bool matched = waytest::WaitFor(
-        [&] {
-            match = waytest::MatchSaverFrame(compositor.screenshot(output), logical, ini,
-                                             waytest::FixedClockTime, scale);
-            return match.frame.has_value();
-        },
-        Soon);
-    EXPECT_TRUE(matched) << "no headless frame matches; the closest differs in "
-                         << match.fewestDifferent << " pixels";
+    const auto start = std::chrono::steady_clock::now();
+    port::Image shot;
+    auto starsShown = [&] {
+        shot = compositor.screenshot(output);
+        return std::find(shot.pixels.begin(), shot.pixels.end(), 0xFFFFFFu) != shot.pixels.end();
+    };
+    ASSERT_TRUE(waytest::WaitFor(starsShown, Soon)) << "no star on the screen";
+    const auto looked = std::chrono::steady_clock::now() - start;
+    const waytest::FrameMatch match =
+        waytest::MatchSaverFrame(shot, logical, ini, waytest::FixedClockTime, scale);
+    EXPECT_TRUE(match.frame.has_value())
+        << "no headless frame matches; the closest differs in at least " << match.fewestDifferent
+        << " pixels; looked after "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(looked).count() << " ms";
+    if (match.frame) std::printf("the screen shows headless frame %d\n", *match.frame);
 }
 
 struct FramesCase {
@@ -87,10 +97,7 @@ TEST_P(SaverFrames, TheScreenShowsTheHeadlessFrames) {
             EXPECT_EQ(view["fullscreen_mode"].integer(), 1);
         }
     }
-    // Stopped, the saver's last commit stays on the screen to be looked at.
-    saver.signal(SIGSTOP);
     ExpectAHeadlessFrame(*compositor, "", {1024 / c.scale, 768 / c.scale}, Ini(c.full), c.scale);
-    saver.signal(SIGCONT);
     saver.signal(SIGTERM);
     EXPECT_EQ(saver.waitForExit(Soon), 0);
     EXPECT_EQ(saver.output(), "");
@@ -116,7 +123,6 @@ TEST(SaverOutputs, FramesOnTheFirstOutputAndBlackOnTheOther) {
     sandbox.writeSettings(Ini(false));
     WaylandProgram saver(sandbox, {"/s"}, sway, waytest::FixedClock());
     ASSERT_TRUE(saver.waitReady()) << saver.output() << sway.log();
-    saver.signal(SIGSTOP);
     ExpectAHeadlessFrame(sway, "HEADLESS-1", {1024, 768}, Ini(false), 1);
     port::Image other;
     EXPECT_TRUE(waytest::WaitFor([&] {
@@ -125,7 +131,6 @@ TEST(SaverOutputs, FramesOnTheFirstOutputAndBlackOnTheOther) {
                            [](std::uint32_t p) { return p == 0; });
     }));
     EXPECT_EQ(other.width, 800);
-    saver.signal(SIGCONT);
     saver.signal(SIGTERM);
     EXPECT_EQ(saver.waitForExit(Soon), 0);
 }
@@ -172,6 +177,9 @@ TEST_P(SaverInput, WhatEndsItEndsItWithExitCode0AndNothingElseDoes) {
         Sandbox sandbox;
         WaylandProgram saver(sandbox, {"/s"}, sway, layerShell ? Environment{} : NoLayerShell);
         ASSERT_TRUE(saver.waitReady()) << saver.output() << sway.log();
+        // sway gives a window that opened under a still pointer the pointer only at its next
+        // event: a move by nothing gives it without moving.
+        sway.cursorMove(0, 0);
         c.input(sway);
         if (c.ends) {
             EXPECT_EQ(saver.waitForExit(Soon), 0);

@@ -1,5 +1,6 @@
-// The program among others on a compositor: a second copy while the first runs, and the idle
-// hook users set up, the real swayidle starting the saver.
+// The program among others on a compositor: a second copy while the first runs, the idle hook
+// users set up (the real swayidle starting the saver), and the desktop entries of a Wayland
+// session.
 #include "tests/wayland/wayland_case.h"
 #include "tests/wayland/wayland_program.h"
 
@@ -12,7 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -108,6 +111,48 @@ TEST(IdleHook, SwayidleStartsTheSaverAndAMoveInBothAxesEndsIt) {
         },
         Soon));
     EXPECT_EQ(code, "0\n");
+}
+
+// A Wayland session's environment names the compositor, and often an X display as well; the
+// entries' command lines find the compositor without being told which backend to take.
+TEST(DesktopEntries, StartTheDialogAndTheSaverOnTheSessionsCompositor) {
+    VELORIN_NEEDS_WAYLAND();
+    struct Entry {
+        const char* file;
+        bool dialog;
+    };
+    for (const Entry entry :
+         {Entry{"velorin-settings.desktop", true}, Entry{"velorin.desktop", false}}) {
+        SCOPED_TRACE(entry.file);
+        std::ifstream in(std::filesystem::path(VELORIN_SOURCE_DIR) / "data" / entry.file);
+        std::string line, exec;
+        while (std::getline(in, line))
+            if (line.rfind("Exec=", 0) == 0) exec = line.substr(5);
+        ASSERT_EQ(exec.rfind("velorin ", 0), 0u) << exec;
+        std::vector<std::string> argv = {VELORIN_PROGRAM};
+        std::istringstream words(exec.substr(8));
+        for (std::string word; words >> word;) argv.push_back(word);
+
+        waytest::Sway sway;
+        Sandbox sandbox;
+        Environment environment = {{"XDG_CONFIG_HOME", (sandbox.root() / "config").string()},
+                                   {"XDG_RUNTIME_DIR", (sandbox.root() / "runtime").string()},
+                                   {"DISPLAY", ":4999"}}; // no X server there
+        for (const auto& variable : sway.clientEnvironment()) environment.push_back(variable);
+        e2e::ChildProcess program(argv, environment);
+        if (entry.dialog) {
+            EXPECT_TRUE(waytest::WaitFor([&] {
+                return sway.viewOf(program.pid(), "Velorin Config").kind !=
+                       waytest::Json::Kind::Absent;
+            })) << program.output();
+        } else {
+            EXPECT_TRUE(waytest::WaitFor([&] {
+                return waytest::StarPixels(sway.screenshot()) > 0;
+            })) << program.output();
+        }
+        program.signal(SIGTERM);
+        EXPECT_EQ(program.waitForExit(Soon), 0);
+    }
 }
 
 } // namespace

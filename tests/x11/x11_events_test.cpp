@@ -190,10 +190,11 @@ TEST_F(X11Test, TheQuitComesAfterTheMessagesPostedBeforeIt) {
 
 TEST_F(X11Test, TimersFireOnTimeWhenNothingElseWaits) {
     const auto window = platform.createWindow({WindowKind::Dialog, "a", {0, 0}, {10, 10}}, proc);
+    // Read before the timers are set: a tick may pass between setting them and reading it.
+    const std::uint32_t start = platform.tickCount();
     ASSERT_TRUE(platform.setTimer(window, 7, 100));
     ASSERT_TRUE(platform.setTimer(window, 8, 100000)); // replaced below
     ASSERT_TRUE(platform.setTimer(window, 8, 250));
-    const std::uint32_t start = platform.tickCount();
     std::vector<std::uint32_t> fired7; // milliseconds after start
     std::vector<std::uint32_t> fired8;
     while (fired7.size() < 2 || fired8.empty()) {

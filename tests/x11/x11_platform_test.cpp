@@ -9,10 +9,6 @@
 #include <optional>
 #include <string>
 
-#ifdef VELORIN_HAVE_XFIXES
-#include <X11/extensions/Xfixes.h>
-#endif
-
 namespace x11test {
 namespace {
 
@@ -266,20 +262,6 @@ TEST_F(X11Test, PresentingTooLargeOrOutsideIsHarmless) {
     EXPECT_EQ(pixels, std::vector<std::uint32_t>(
                           100 * 80, probe.shown(static_cast<Window>(window), 0x123456)));
 }
-
-#ifdef VELORIN_HAVE_XFIXES
-// Whether the cursor the server shows now has any visible pixel.
-bool CursorVisible(Display* display) {
-    XFixesCursorImage* image = XFixesGetCursorImage(display);
-    if (!image) return true;
-    bool visible = false;
-    for (int i = 0; i < image->width * image->height; ++i) {
-        if ((image->pixels[i] >> 24) != 0) visible = true;
-    }
-    XFree(image);
-    return visible;
-}
-#endif
 
 TEST_F(X11Test, TheCursorCounterHidesTheCursorBelowZero) {
     const auto saver = createSaverWindow();

@@ -3,7 +3,24 @@
 #include <chrono>
 #include <thread>
 
+#ifdef VELORIN_HAVE_XFIXES
+#include <X11/extensions/Xfixes.h>
+#endif
+
 namespace x11test {
+
+#ifdef VELORIN_HAVE_XFIXES
+bool CursorVisible(Display* display) {
+    XFixesCursorImage* image = XFixesGetCursorImage(display);
+    if (!image) return true;
+    bool visible = false;
+    for (int i = 0; i < image->width * image->height; ++i) {
+        if ((image->pixels[i] >> 24) != 0) visible = true;
+    }
+    XFree(image);
+    return visible;
+}
+#endif
 
 std::vector<port::Message> TakeUntil(port::Platform& platform,
                                      const std::function<bool(const port::Message&)>& wanted,

@@ -32,6 +32,11 @@ inline void Sync(port::X11Platform& platform) {
     platform.cursorPos();
 }
 
+#ifdef VELORIN_HAVE_XFIXES
+// Whether the cursor the server shows now has any visible pixel.
+bool CursorVisible(Display* display);
+#endif
+
 class X11Test : public ::testing::Test {
 protected:
     port::WindowId createShown(port::WindowKind kind, port::Point position, port::Size size,

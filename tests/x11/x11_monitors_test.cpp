@@ -1,0 +1,119 @@
+// Several monitors: which one the program's screen is, and the black windows on the others.
+#include "tests/x11/x11_test_support.h"
+
+#include "port/x11/monitors.h"
+
+#include <string>
+#include <vector>
+
+namespace x11test {
+namespace {
+
+using port::Rect;
+using port::WindowKind;
+using port::x11::ListedMonitor;
+
+TEST(X11Monitors, ThePrimaryFirstElseTheFirstListed) {
+    const port::Size screen{1024, 768};
+    struct Case {
+        const char* label;
+        std::vector<ListedMonitor> listed;
+        std::vector<Rect> arranged;
+    };
+    const Case cases[] = {
+        {"none listed: the whole screen", {}, {{0, 0, 1024, 768}}},
+        {"the primary second",
+         {{{0, 0, 600, 768}}, {{600, 0, 1024, 500}, true}},
+         {{600, 0, 1024, 500}, {0, 0, 600, 768}}},
+        {"no primary: as listed",
+         {{{600, 0, 1024, 500}}, {{0, 0, 600, 768}}},
+         {{600, 0, 1024, 500}, {0, 0, 600, 768}}},
+        {"a mirror is one monitor",
+         {{{0, 0, 512, 768}}, {{0, 0, 512, 768}, true}},
+         {{0, 0, 512, 768}}},
+        {"cut to the screen, empty ones left out",
+         {{{900, 0, 1200, 768}}, {{2000, 0, 2100, 768}, true}, {{0, 0, 0, 0}}},
+         {{900, 0, 1024, 768}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(port::x11::ArrangeMonitors(c.listed, screen), c.arranged) << c.label;
+    }
+}
+
+// Two monitors on the suite's Xvfb, the primary on the right, while this lives.
+class TwoMonitors {
+public:
+    TwoMonitors() {
+        ok = Shell("xrandr --setmonitor left 600/160x768/200+0+0 screen >/dev/null") == 0 &&
+             Shell("xrandr --setmonitor '*right' 424/110x500/130+600+0 none >/dev/null") == 0;
+    }
+    ~TwoMonitors() { Shell("xrandr --delmonitor right; xrandr --delmonitor left"); }
+    bool ok = false;
+};
+
+// Our viewable top-level windows of that geometry.
+std::vector<Window> ViewableAt(const Probe& probe, const Geometry& wanted) {
+    std::vector<Window> found;
+    Window root = None;
+    Window parent = None;
+    Window* children = nullptr;
+    unsigned count = 0;
+    XQueryTree(probe.display(), probe.root(), &root, &parent, &children, &count);
+    for (unsigned i = 0; i < count; ++i) {
+        const Geometry g = probe.geometry(children[i]);
+        if (probe.viewable(children[i]) && g.x == wanted.x && g.y == wanted.y &&
+            g.width == wanted.width && g.height == wanted.height)
+            found.push_back(children[i]);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+TEST(X11Monitors, TheScreenIsThePrimaryAndTheOthersGoBlackWhileTheSaverShows) {
+    const TwoMonitors monitors;
+    ASSERT_TRUE(monitors.ok);
+    Probe probe;
+    port::X11Platform platform({"velorin"});
+    RecordingProc proc;
+    EXPECT_EQ(platform.screenSize(), (port::Size{424, 500}));
+
+    // Screen coordinates start at the primary's corner.
+    const auto saver =
+        platform.createWindow({WindowKind::Borderless, "Velorin", {0, 0}, {424, 500}}, proc);
+    const auto dialog =
+        platform.createWindow({WindowKind::Dialog, "Velorin Setup", {10, 20}, {50, 40}}, proc);
+    platform.showWindow(dialog, port::ShowCommand::Show);
+    Sync(platform);
+    EXPECT_EQ(ViewableAt(probe, {610, 20, 50, 40}).size(), 1u);
+    EXPECT_TRUE(ViewableAt(probe, {0, 0, 600, 768}).empty()); // no black before the saver
+
+    platform.showWindow(saver, port::ShowCommand::Show);
+    platform.showCursor(false);
+    ASSERT_EQ(Shell("xdotool mousemove --sync 100 100"), 0);
+    Sync(platform);
+    EXPECT_EQ(ViewableAt(probe, {600, 0, 424, 500}).size(), 1u);
+    const std::vector<Window> black = ViewableAt(probe, {0, 0, 600, 768});
+    ASSERT_EQ(black.size(), 1u);
+    EXPECT_EQ(probe.pixels(black.front(), {0, 0, 600, 768}),
+              std::vector<std::uint32_t>(600 * 768, probe.shown(black.front(), 0)));
+#ifdef VELORIN_HAVE_XFIXES
+    EXPECT_FALSE(CursorVisible(probe.display())); // hidden over the black monitor too
+#endif
+
+    // A click there is the saver's, in its client coordinates.
+    ASSERT_EQ(Shell("xdotool click 1"), 0);
+    const auto taken = TakeUntil(
+        platform, [](const port::Message& m) { return m.message == port::msg::LButtonDown; });
+    ASSERT_FALSE(taken.empty());
+    EXPECT_EQ(taken.back().message, port::msg::LButtonDown);
+    EXPECT_EQ(taken.back().window, saver);
+    EXPECT_EQ(taken.back().point, (port::Point{100 - 600, 100}));
+
+    platform.showCursor(true);
+    platform.destroyWindow(saver);
+    Sync(platform);
+    EXPECT_TRUE(ViewableAt(probe, {0, 0, 600, 768}).empty());
+}
+
+} // namespace
+} // namespace x11test
