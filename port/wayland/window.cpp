@@ -186,8 +186,10 @@ void WaylandPlatform::Impl::configured(OwnWindow& window, Size offered) {
     const Size size = window.surfaceSize();
     const bool first = !window.shell.configured;
     if (!window.pixels || window.pixels->size() != size || first) {
+        // Until the surface enters an output, the first one's scale is the likeliest.
+        const wayland::Output* likely = window.output ? window.output : firstOutput();
         const std::int32_t scale =
-            window.pixels ? window.pixels->scale() : (window.output ? window.output->scale : 1);
+            window.pixels ? window.pixels->scale() : (likely ? likely->scale : 1);
         if (!window.pixels) window.pixels = std::make_unique<wayland::Framebuffer>(shm);
         if (window.pixels->size() != size) window.pixels->resize(size, scale);
         if (window.shell.toplevel && !window.saver()) {
