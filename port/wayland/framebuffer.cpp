@@ -110,14 +110,22 @@ bool Framebuffer::attach(wl_surface* surface) {
     if (!buffer) return false;
     std::size_t index = 0;
     while (buffers_[index].get() != buffer) ++index;
+    // Older compositors know damage in surface coordinates only.
+    const std::uint32_t version = wl_surface_get_version(surface);
     tiles_.commit(
         index, [&](const Rect& rect) { copy(*buffer, rect); },
         [&](const Rect& rect) {
-            wl_surface_damage_buffer(surface, rect.left * scale_, rect.top * scale_,
-                                     rect.width() * scale_, rect.height() * scale_);
+            if (version >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
+                wl_surface_damage_buffer(surface, rect.left * scale_, rect.top * scale_,
+                                         rect.width() * scale_, rect.height() * scale_);
+            } else {
+                wl_surface_damage(surface, rect.left, rect.top, rect.width(), rect.height());
+            }
         });
     wl_surface_attach(surface, buffer->buffer, 0, 0);
-    wl_surface_set_buffer_scale(surface, scale_);
+    if (version >= WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION) {
+        wl_surface_set_buffer_scale(surface, scale_);
+    }
     buffer->busy = true;
     return true;
 }

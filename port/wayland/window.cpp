@@ -118,6 +118,8 @@ wayland::OwnWindow* WaylandPlatform::Impl::ownerOf(wl_surface* surface, wayland:
     return nullptr;
 }
 
+// Every surface of ours carries the backend's state as its user data: the listeners of the
+// roles on it find their way back through it.
 wl_surface* WaylandPlatform::Impl::newSurface() {
     wl_surface* surface = wl_compositor_create_surface(compositor);
     wl_surface_add_listener(surface, &surfaceListener, this);
