@@ -185,6 +185,8 @@ void WaylandPlatform::Impl::pump(int timeoutMs) {
             return;
         }
     }
+    // Whatever is whole goes out before we sleep.
+    commitFrames();
     flush();
     pollfd watched[2 + 8] = {{wl_display_get_fd(display), POLLIN, 0}, {signals.fd(), POLLIN, 0}};
     if (wantWrite) watched[0].events |= POLLOUT;

@@ -52,6 +52,9 @@ ShmBuffer::~ShmBuffer() {
 void Framebuffer::resize(Size logical, std::int32_t scale) {
     picture_.resize(std::max(logical.width, 1), std::max(logical.height, 1), 0);
     scale_ = std::max(scale, 1);
+    for (auto& buffer : buffers_) {
+        if (buffer->busy) retired_.push_back(std::move(buffer));
+    }
     buffers_.clear();
     tiles_ = {};
     tiles_.reset(size());
@@ -61,7 +64,10 @@ void Framebuffer::touch(const Rect& rect) {
     tiles_.touch(rect);
 }
 
+Framebuffer::~Framebuffer() = default;
+
 ShmBuffer* Framebuffer::freeBuffer() {
+    std::erase_if(retired_, [](const auto& buffer) { return !buffer->busy; });
     for (const auto& buffer : buffers_) {
         if (!buffer->busy) return buffer.get();
     }
@@ -104,14 +110,22 @@ bool Framebuffer::attach(wl_surface* surface) {
     if (!buffer) return false;
     std::size_t index = 0;
     while (buffers_[index].get() != buffer) ++index;
+    // Older compositors know damage in surface coordinates only.
+    const std::uint32_t version = wl_surface_get_version(surface);
     tiles_.commit(
         index, [&](const Rect& rect) { copy(*buffer, rect); },
         [&](const Rect& rect) {
-            wl_surface_damage_buffer(surface, rect.left * scale_, rect.top * scale_,
-                                     rect.width() * scale_, rect.height() * scale_);
+            if (version >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
+                wl_surface_damage_buffer(surface, rect.left * scale_, rect.top * scale_,
+                                         rect.width() * scale_, rect.height() * scale_);
+            } else {
+                wl_surface_damage(surface, rect.left, rect.top, rect.width(), rect.height());
+            }
         });
     wl_surface_attach(surface, buffer->buffer, 0, 0);
-    wl_surface_set_buffer_scale(surface, scale_);
+    if (version >= WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION) {
+        wl_surface_set_buffer_scale(surface, scale_);
+    }
     buffer->busy = true;
     return true;
 }

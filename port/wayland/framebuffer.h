@@ -33,8 +33,12 @@ struct ShmBuffer {
 class Framebuffer {
 public:
     explicit Framebuffer(wl_shm* shm) : shm_(shm) {}
+    ~Framebuffer();
+    Framebuffer(const Framebuffer&) = delete;
+    Framebuffer& operator=(const Framebuffer&) = delete;
 
-    // A new picture of logical size, shown scale times larger; the old buffers go.
+    // A new picture of logical size, shown scale times larger; the old buffers go. Destroying the
+    // framebuffer with a buffer still shown is for when its surface has gone.
     void resize(Size logical, std::int32_t scale);
     Size size() const { return {picture_.width, picture_.height}; }
     std::int32_t scale() const { return scale_; }
@@ -57,6 +61,9 @@ private:
     std::int32_t scale_ = 1;
     TileDamage tiles_;
     std::vector<std::unique_ptr<ShmBuffer>> buffers_; // in the order tiles_ counts them
+    // Buffers of an old size the compositor still holds: destroyed once it lets them go, so
+    // that what it shows never becomes undefined.
+    std::vector<std::unique_ptr<ShmBuffer>> retired_;
 };
 
 } // namespace port::wayland

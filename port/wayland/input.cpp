@@ -223,6 +223,23 @@ const wl_keyboard_listener keyboardListener{
         },
 };
 
+// A seat older than version 3 has no release: the proxy just goes.
+void ReleasePointer(wl_pointer* pointer) {
+    if (wl_pointer_get_version(pointer) >= WL_POINTER_RELEASE_SINCE_VERSION) {
+        wl_pointer_release(pointer);
+    } else {
+        wl_pointer_destroy(pointer);
+    }
+}
+
+void ReleaseKeyboard(wl_keyboard* keyboard) {
+    if (wl_keyboard_get_version(keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION) {
+        wl_keyboard_release(keyboard);
+    } else {
+        wl_keyboard_destroy(keyboard);
+    }
+}
+
 } // namespace
 
 void WaylandPlatform::Impl::seatCapabilities(std::uint32_t capabilities) {
@@ -232,7 +249,7 @@ void WaylandPlatform::Impl::seatCapabilities(std::uint32_t capabilities) {
         pointer = wl_seat_get_pointer(seat);
         wl_pointer_add_listener(pointer, &pointerListener, this);
     } else if (!hasPointer && pointer) {
-        wl_pointer_release(pointer);
+        ReleasePointer(pointer);
         pointer = nullptr;
         pointerSurface = nullptr;
     }
@@ -240,7 +257,7 @@ void WaylandPlatform::Impl::seatCapabilities(std::uint32_t capabilities) {
         keyboard = wl_seat_get_keyboard(seat);
         wl_keyboard_add_listener(keyboard, &keyboardListener, this);
     } else if (!hasKeyboard && keyboard) {
-        wl_keyboard_release(keyboard);
+        ReleaseKeyboard(keyboard);
         keyboard = nullptr;
         keyboardSurface = nullptr;
         repeatKey = 0;
@@ -344,8 +361,8 @@ void WaylandPlatform::Impl::applyCursor() {
 void WaylandPlatform::Impl::releaseInput() {
     if (cursorSurface) wl_surface_destroy(cursorSurface);
     if (cursorTheme) wl_cursor_theme_destroy(cursorTheme);
-    if (pointer) wl_pointer_release(pointer);
-    if (keyboard) wl_keyboard_release(keyboard);
+    if (pointer) ReleasePointer(pointer);
+    if (keyboard) ReleaseKeyboard(keyboard);
     if (keyState) xkb_state_unref(keyState);
     if (keymap) xkb_keymap_unref(keymap);
     if (xkb) xkb_context_unref(xkb);

@@ -174,8 +174,8 @@ void WaylandPlatform::Impl::coverConfigured(Cover& cover, Size offered) {
                           ? offered
                           : (cover.output ? cover.output->logical() : Size{1, 1});
     const std::int32_t scale = cover.output ? cover.output->scale : 1;
-    if (!cover.pixels || cover.pixels->size() != size || cover.pixels->scale() != scale) {
-        cover.pixels = std::make_unique<wayland::Framebuffer>(shm);
+    if (!cover.pixels) cover.pixels = std::make_unique<wayland::Framebuffer>(shm);
+    if (cover.pixels->size() != size || cover.pixels->scale() != scale) {
         cover.pixels->resize(size, scale); // black
     }
     cover.shell.configured = true;

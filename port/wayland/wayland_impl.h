@@ -10,10 +10,7 @@
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
-// The layer shell names a parameter "namespace", which C++ keeps for itself.
-#define namespace layer_namespace
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
-#undef namespace
 #include "xdg-activation-v1-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"

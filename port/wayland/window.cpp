@@ -118,6 +118,8 @@ wayland::OwnWindow* WaylandPlatform::Impl::ownerOf(wl_surface* surface, wayland:
     return nullptr;
 }
 
+// Every surface of ours carries the backend's state as its user data: the listeners of the
+// roles on it find their way back through it.
 wl_surface* WaylandPlatform::Impl::newSurface() {
     wl_surface* surface = wl_compositor_create_surface(compositor);
     wl_surface_add_listener(surface, &surfaceListener, this);
@@ -186,12 +188,12 @@ void WaylandPlatform::Impl::configured(OwnWindow& window, Size offered) {
     const Size size = window.surfaceSize();
     const bool first = !window.shell.configured;
     if (!window.pixels || window.pixels->size() != size || first) {
+        // Until the surface enters an output, the first one's scale is the likeliest.
+        const wayland::Output* likely = window.output ? window.output : firstOutput();
         const std::int32_t scale =
-            window.pixels ? window.pixels->scale() : (window.output ? window.output->scale : 1);
-        if (!window.pixels || window.pixels->size() != size) {
-            window.pixels = std::make_unique<wayland::Framebuffer>(shm);
-            window.pixels->resize(size, scale);
-        }
+            window.pixels ? window.pixels->scale() : (likely ? likely->scale : 1);
+        if (!window.pixels) window.pixels = std::make_unique<wayland::Framebuffer>(shm);
+        if (window.pixels->size() != size) window.pixels->resize(size, scale);
         if (window.shell.toplevel && !window.saver()) {
             xdg_toplevel_set_min_size(window.shell.toplevel, size.width, size.height);
             xdg_toplevel_set_max_size(window.shell.toplevel, size.width, size.height);
