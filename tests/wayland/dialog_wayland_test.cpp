@@ -42,22 +42,33 @@ protected:
     void open(const std::vector<std::string>& arguments = {"/c"},
               const std::string& caption = "Velorin Config") {
         program = std::make_unique<WaylandProgram>(sandbox, arguments, sway);
+        // The dialog says when it is on the screen; the report is looked for.
+        if (arguments[0] == "/c") {
+            ASSERT_TRUE(program->waitReady()) << program->output();
+        }
         ASSERT_TRUE(waitForWindow(caption))
             << program->output() << sway.log() << sway.message({"-t", "get_tree"});
     }
 
+    // sway places a floating window once it knows its size, so the place is read until it
+    // holds still: the same twice running.
     bool waitForWindow(const std::string& caption) {
+        int same = 0;
         return waytest::WaitFor(
             [&] {
                 const waytest::Json view = sway.viewOf(program->pid(), caption);
                 if (view.kind == waytest::Json::Kind::Absent) return false;
+                const auto before = client;
                 client.x = static_cast<int>(view["rect"]["x"].integer() +
                                             view["window_rect"]["x"].integer());
                 client.y = static_cast<int>(view["rect"]["y"].integer() +
                                             view["window_rect"]["y"].integer());
                 client.width = static_cast<int>(view["window_rect"]["width"].integer());
                 client.height = static_cast<int>(view["window_rect"]["height"].integer());
-                return client.width > 0;
+                const bool still = client.x == before.x && client.y == before.y &&
+                                   client.width == before.width && client.height == before.height;
+                same = still && client.width > 0 ? same + 1 : 0;
+                return same >= 2;
             },
             Soon);
     }
