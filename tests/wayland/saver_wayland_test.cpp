@@ -135,6 +135,26 @@ TEST(SaverOutputs, FramesOnTheFirstOutputAndBlackOnTheOther) {
     EXPECT_EQ(saver.waitForExit(Soon), 0);
 }
 
+// The counter's tick changes the backdrop under the frame; that change reaches the screen too.
+TEST(SaverCounter, FullScreenItShowsANumberAt2020WithinTwoSeconds) {
+    VELORIN_NEEDS_WAYLAND();
+    waytest::Sway sway;
+    Sandbox sandbox;
+    sandbox.writeSettings("[data]\namount=35\nspeed=1\nfull=yes\nfps=yes\nback=no\n");
+    WaylandProgram saver(sandbox, {"/s"}, sway);
+    ASSERT_TRUE(saver.waitReady()) << saver.output();
+    auto whiteInTheCell = [&] {
+        const port::Image shot = sway.screenshot();
+        int white = 0;
+        for (int y = 20; y < 32; ++y)
+            for (int x = 20; x < 80; ++x) white += shot.at(x, y) == 0xFFFFFF;
+        return white >= 12;
+    };
+    EXPECT_TRUE(waytest::WaitFor(whiteInTheCell, 2500));
+    saver.signal(SIGTERM);
+    EXPECT_EQ(saver.waitForExit(Soon), 0);
+}
+
 // ---- What ends it ----
 
 struct InputCase {
