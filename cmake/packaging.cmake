@@ -20,7 +20,7 @@ else()
     set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VELORIN_MAINTAINER}")
     set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VELORIN_HOMEPAGE}")
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    set(CPACK_DEBIAN_PACKAGE_SUGGESTS xscreensaver)
+    set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver, swayidle")
     # The faces the program looks for first; without them it draws with the one it carries.
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, fonts-dejavu-core")
     # CPack adds the summary line and indents these; "." stands for an empty line.

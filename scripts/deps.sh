@@ -9,6 +9,8 @@ set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config libx11-dev libxext-dev libxfixes-dev libfreetype-dev
     libfontconfig-dev fonts-dejavu-core fonts-liberation zlib1g-dev libgtest-dev libbenchmark-dev)
+# The Wayland backend.
+build_packages+=(libwayland-dev libxkbcommon-dev wayland-protocols)
 test_packages=(xvfb xdotool openbox x11-utils coreutils util-linux g++-mingw-w64-i686 libz-mingw-w64-dev wine clang
     libclang-rt-dev llvm)
 test_packages_i386=(wine32:i386)
@@ -27,6 +29,8 @@ web_packages=(emscripten)
 test_packages+=("${web_packages[@]}" chromium python3-websocket)
 # The icon's SVG rendered, to hold it to the PNGs.
 test_packages+=(librsvg2-bin)
+# Wayland: headless compositors, their input, screenshot and idle tools, and a fixed clock.
+test_packages+=(sway weston grim swayidle wtype wayvnc wayland-utils faketime)
 
 wanted=("${build_packages[@]}")
 if [ "${1:-build}" = web ]; then

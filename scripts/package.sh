@@ -52,6 +52,14 @@ grep -q '^Suggests: xscreensaver' <<<"$fields" || { echo "package.sh: no Suggest
 for field in Maintainer Homepage; do
     grep -q "^$field: ." <<<"$fields" || { echo "package.sh: no $field" >&2; exit 1; }
 done
+grep -q '^Suggests: .*swayidle' <<<"$fields" || { echo "package.sh: no Suggests: swayidle" >&2; exit 1; }
+# A program with the Wayland backend needs its libraries.
+if readelf -d "$build/app/velorin" | grep -q 'NEEDED.*libwayland-client'; then
+    for library in libwayland-client0 libxkbcommon0; do
+        grep -q "^Depends: .*$library" <<<"$fields" ||
+            { echo "package.sh: no Depends on $library" >&2; exit 1; }
+    done
+fi
 
 # Built again from scratch in another folder, the package comes out the same, byte for byte.
 again=build/package-again
