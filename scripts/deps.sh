@@ -23,7 +23,8 @@ test_packages+=(xscreensaver lintian mandoc desktop-file-utils libxml2-utils dpk
 # Multi-Arch: same, beside the host's.
 test_packages+=(g++-aarch64-linux-gnu qemu-user)
 test_packages_arm64=(libx11-dev:arm64 libxext-dev:arm64 libxfixes-dev:arm64 libfreetype-dev:arm64
-    libfontconfig-dev:arm64 zlib1g-dev:arm64 libgtest-dev:arm64 libxrandr-dev:arm64)
+    libfontconfig-dev:arm64 zlib1g-dev:arm64 libgtest-dev:arm64 libxrandr-dev:arm64
+    libwayland-dev:arm64 libxkbcommon-dev:arm64)
 # The web page, and its tests in a headless browser driven through the DevTools protocol.
 web_packages=(emscripten)
 test_packages+=("${web_packages[@]}" chromium python3-websocket)

@@ -23,7 +23,7 @@ constexpr std::size_t MostTokenBytes = 512;
 constexpr std::string_view Request = "activate ";
 
 std::string SocketName(std::string_view lockName) {
-    std::string name = posix::LockFileName(lockName, SocketNameLimit);
+    std::string name = posix::LockFileName(lockName, posix::DisplaySession(), SocketNameLimit);
     const std::string_view lockSuffix = ".lock";
     if (name.ends_with(lockSuffix)) name.resize(name.size() - lockSuffix.size());
     return name + ".sock";
@@ -40,11 +40,10 @@ bool AddressOf(int folder, const std::string& name, sockaddr_un& address) {
 
 // The user's private folder the lock lives in, walked the way the lock walks.
 int OpenChannelFolder() {
-    for (int (*openFolder)() : {posix::OpenRuntimeFolder, posix::OpenFallbackFolder}) {
-        const int folder = openFolder();
-        if (folder >= 0) return folder;
-    }
-    return -1;
+    if (const int folder = posix::OpenUserLockFolder(posix::UserHome()); folder >= 0)
+        return folder;
+    if (const int folder = posix::OpenSystemRuntimeFolder(); folder >= 0) return folder;
+    return posix::OpenFallbackFolder();
 }
 
 bool PlausibleToken(std::string_view token) {
