@@ -3,6 +3,7 @@
 // its own caption bar where the compositor draws none), and the report's OK.
 #include "settings/config_form.h"
 #include "tests/headless/program_fixture.h"
+#include "tests/wayland/image_files.h"
 #include "tests/wayland/wayland_case.h"
 #include "tests/wayland/wayland_program.h"
 
@@ -178,6 +179,7 @@ std::optional<port::Point> Find(const port::Image& shot, const port::Image& pict
 struct LookCase {
     const char* name;
     bool weston;
+    int scale; // the output's; the dialog shows each pixel as a scale x scale block
 };
 
 void PrintTo(const LookCase& c, std::ostream* out) {
@@ -191,15 +193,17 @@ class DialogLook : public ::testing::TestWithParam<LookCase> {};
 TEST_P(DialogLook, TheClientAreaIsTheHeadlessDialogUnderACaptionWhereNeeded) {
     VELORIN_NEEDS_WAYLAND();
     std::unique_ptr<waytest::Compositor> compositor;
+    const int scale = GetParam().scale;
     if (GetParam().weston)
-        compositor = std::make_unique<waytest::Weston>();
+        compositor = std::make_unique<waytest::Weston>(port::Size{1024, 768}, scale);
     else
-        compositor = std::make_unique<waytest::Sway>();
+        compositor = std::make_unique<waytest::Sway>(
+            port::Size{1024, 768}, "output HEADLESS-1 scale " + std::to_string(scale));
     Sandbox sandbox;
     WaylandProgram dialog(sandbox, {"/c"}, *compositor);
     ASSERT_TRUE(dialog.waitReady()) << dialog.output() << compositor->log();
-    const port::Image expected = HeadlessDialog();
-    ASSERT_EQ(expected.width, 412);
+    const port::Image expected = waytest::Enlarged(HeadlessDialog(), scale);
+    ASSERT_EQ(expected.width, 412 * scale);
     std::optional<port::Point> at;
     port::Image shot;
     EXPECT_TRUE(waytest::WaitFor(
@@ -213,15 +217,16 @@ TEST_P(DialogLook, TheClientAreaIsTheHeadlessDialogUnderACaptionWhereNeeded) {
     if (at && GetParam().weston) {
         // The caption bar: right above, as wide as the dialog, not the desktop's black, and
         // with its title drawn in a second colour.
-        ASSERT_GE(at->y, 18);
+        const int bar = 18 * scale;
+        ASSERT_GE(at->y, bar);
         std::set<std::uint32_t> colours;
         int lit = 0;
-        for (int y = at->y - 18; y < at->y; ++y)
+        for (int y = at->y - bar; y < at->y; ++y)
             for (int x = at->x; x < at->x + expected.width; ++x) {
                 colours.insert(shot.at(x, y));
                 lit += shot.at(x, y) != 0;
             }
-        EXPECT_GT(lit, expected.width * 18 * 3 / 4);
+        EXPECT_GT(lit, expected.width * bar * 3 / 4);
         EXPECT_GE(colours.size(), 2u);
     }
     dialog.signal(SIGTERM);
@@ -229,7 +234,9 @@ TEST_P(DialogLook, TheClientAreaIsTheHeadlessDialogUnderACaptionWhereNeeded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositors, DialogLook,
-                         ::testing::Values(LookCase{"Sway", false}, LookCase{"Weston", true}),
+                         ::testing::Values(LookCase{"Sway", false, 1}, LookCase{"Weston", true, 1},
+                                           LookCase{"SwayScale2", false, 2},
+                                           LookCase{"WestonScale2", true, 2}),
                          [](const ::testing::TestParamInfo<LookCase>& param) {
                              return std::string(param.param.name);
                          });
