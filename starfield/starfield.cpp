@@ -110,25 +110,88 @@ Real40 CosLookup(std::uint8_t angle) {
     return CosOf<Arithmetic>(angle);
 }
 
+namespace {
+// The turn's six values, in TurnOf's order.
+enum { SinXZ, CosXZ, SinXY, CosXY, SinYZ, CosYZ };
+// The twelve products' turn values in the order of the step: each read once, so that each
+// multiplication takes its value from memory and none holds a register.
+constexpr int UseOrder[12] = {CosXZ, SinXZ, SinXZ, CosXZ, CosXY, SinXY,
+                              CosXY, SinXY, CosYZ, SinYZ, SinYZ, CosYZ};
+
+#if defined(VELORIN_LONG_DOUBLE_IS_EXTENDED)
+// With every turn value zero or of a size from 2^-1000 to 2^1000 (so a multiple of 2^-1039),
+// and the coordinates at most 2^31 in size, each of the step's values is zero, a multiple of
+// 2^-3117 and below 2^3040: well inside the range where the rounding by Veltkamp's splitting is
+// exact, so the step needs no check of it.
+void PrepareDoubles(TurnOf<long double>& turn) {
+    const long double values[6] = {turn.sinXZ, turn.cosXZ, turn.sinXY,
+                                   turn.cosXY, turn.sinYZ, turn.cosYZ};
+    turn.hasDoubles = true;
+    for (int k = 0; k < 6; ++k) {
+        const long double size = values[k] < 0 ? -values[k] : values[k];
+        if (!(size == 0 || (size >= 0x1p-1000L && size <= 0x1p1000L))) turn.hasDoubles = false;
+    }
+    for (int k = 0; k < 12; ++k) turn.asDoubles[k] = static_cast<double>(values[UseOrder[k]]);
+}
+#endif
+} // namespace
+
 template <class Number> TurnOf<Number> CurrentTurnOf() {
-    return {SinOf<Number>(AngleXZ), CosOf<Number>(AngleXZ), SinOf<Number>(AngleXY),
-            CosOf<Number>(AngleXY), SinOf<Number>(AngleYZ), CosOf<Number>(AngleYZ)};
+    TurnOf<Number> turn{SinOf<Number>(AngleXZ), CosOf<Number>(AngleXZ), SinOf<Number>(AngleXY),
+                        CosOf<Number>(AngleXY), SinOf<Number>(AngleYZ), CosOf<Number>(AngleYZ)};
+#if defined(VELORIN_LONG_DOUBLE_IS_EXTENDED)
+    if constexpr (std::is_same_v<Number, long double>) PrepareDoubles(turn);
+#endif
+    return turn;
 }
 
 Turn CurrentTurn() {
     return CurrentTurnOf<Arithmetic>();
 }
 
-template <class Number> Dot StepStarOf(std::uint8_t i, const TurnOf<Number>& t) {
+namespace {
+template <class Number> struct StoreAsReal40 {
+    Number operator()(Number value) const { return Real40Of<Number>(value).value(); }
+};
+#if defined(VELORIN_LONG_DOUBLE_IS_EXTENDED)
+// RoundTo40Bits without its check of the range, for values known to be within it.
+struct StoreInRange {
+    long double operator()(long double value) const {
+        const long double t = 16777217.0L * value;
+        const long double d = t - value;
+        return t - d;
+    }
+};
+#endif
+
+// The turn's values as the step reads them: the k-th of its products' in UseOrder.
+template <class Number> struct TurnValues {
+    const TurnOf<Number>& turn;
+    Number operator[](int k) const {
+        const Real40Of<Number>* values[6] = {&turn.sinXZ, &turn.cosXZ, &turn.sinXY,
+                                             &turn.cosXY, &turn.sinYZ, &turn.cosYZ};
+        return values[UseOrder[k]]->value();
+    }
+};
+#if defined(VELORIN_LONG_DOUBLE_IS_EXTENDED)
+struct TurnDoubles {
+    const double* values;
+    long double operator[](int k) const { return values[k]; }
+};
+#endif
+
+// The step, with the turn's values c and a rounding to 40 bits, store.
+template <class Number, class Values, class Store>
+Dot Step(std::uint8_t i, const Values& c, Store store) {
     Star& star = StarTable[i];
     const Number x(star.x), y(star.y), z(star.z);
 
-    const Real40Of<Number> x1 = t.cosXZ * x - t.sinXZ * z;
-    const Real40Of<Number> z1 = t.sinXZ * x + t.cosXZ * z;
-    const Real40Of<Number> x2 = t.cosXY * x1 + t.sinXY * y;
-    const Real40Of<Number> y1 = t.cosXY * y - t.sinXY * x1;
-    const Real40Of<Number> z2 = t.cosYZ * z1 - t.sinYZ * y1;
-    const Real40Of<Number> y2 = t.sinYZ * z1 + t.cosYZ * y1;
+    const Number x1 = store(c[0] * x - c[1] * z);
+    const Number z1 = store(c[2] * x + c[3] * z);
+    const Number x2 = store(c[4] * x1 + c[5] * y);
+    const Number y1 = store(c[6] * y - c[7] * x1);
+    const Number z2 = store(c[8] * z1 - c[9] * y1);
+    const Number y2 = store(c[10] * z1 + c[11] * y1);
 
     const Number distance = As<Number>(ViewDistance);
     if (!(z2 == distance)) {
@@ -137,7 +200,7 @@ template <class Number> Dot StepStarOf(std::uint8_t i, const TurnOf<Number>& t) 
         ScreenY[i] =
             Low16(Truncate32((As<Number>(EyeOffsetY) * z2 - distance * y2) / (z2 - distance)));
     }
-    const std::uint32_t colour = z2.value() >= Number(0) ? White : Grey;
+    const std::uint32_t colour = z2 >= Number(0) ? White : Grey;
 
     std::int32_t nextZ = static_cast<std::int32_t>(static_cast<std::uint32_t>(star.z) +
                                                    static_cast<std::uint32_t>(settings::speed));
@@ -145,6 +208,15 @@ template <class Number> Dot StepStarOf(std::uint8_t i, const TurnOf<Number>& t) 
     star.z = nextZ;
 
     return {CentreX + ScreenX[i], CentreY + ScreenY[i], colour};
+}
+} // namespace
+
+template <class Number> Dot StepStarOf(std::uint8_t i, const TurnOf<Number>& t) {
+#if defined(VELORIN_LONG_DOUBLE_IS_EXTENDED)
+    if constexpr (std::is_same_v<Number, long double>)
+        if (t.hasDoubles) return Step<Number>(i, TurnDoubles{t.asDoubles}, StoreInRange{});
+#endif
+    return Step<Number>(i, TurnValues<Number>{t}, StoreAsReal40<Number>{});
 }
 
 Dot StepStar(std::uint8_t i, const Turn& turn) {

@@ -51,6 +51,19 @@ struct Dot {
 template <class Number> struct TurnOf {
     Real40Of<Number> sinXZ, cosXZ, sinXY, cosXY, sinYZ, cosYZ;
 };
+#if defined(VELORIN_LONG_DOUBLE_IS_EXTENDED)
+// On the x87 unit the step's values fill the eight registers, and an extended load is dear:
+// there the step multiplies by the turn's values straight from memory as doubles, one copy for
+// each of its twelve products. A 40-bit value is exactly a double within a double's normal
+// range; hasDoubles says that all six are, and far enough inside it that the step's values
+// stay clear of the ends of the extended range. CurrentTurnOf fills them; a turn made otherwise
+// takes the step's general way, with the same results.
+template <> struct TurnOf<long double> {
+    Real40Of<long double> sinXZ, cosXZ, sinXY, cosXY, sinYZ, cosYZ;
+    double asDoubles[12] = {};
+    bool hasDoubles = false;
+};
+#endif
 using Turn = TurnOf<Arithmetic>;
 Turn CurrentTurn();
 
