@@ -129,24 +129,28 @@ void Framebuffer::presentPlain(Window window, const Image& image, const Rect& so
     const auto height = static_cast<unsigned>(source.height());
     if (format_.native()) {
         // Our pixels are already what the server wants: describe the image in place, with no
-        // allocation, since a frame puts many small rectangles.
-        XImage frame{};
-        frame.width = image.width;
-        frame.height = image.height;
-        frame.format = ZPixmap;
-        frame.data = reinterpret_cast<char*>(const_cast<std::uint32_t*>(image.pixels.data()));
-        frame.byte_order = NativeByteOrder;
-        frame.bitmap_unit = 32;
-        frame.bitmap_bit_order = NativeByteOrder;
-        frame.bitmap_pad = 32;
-        frame.depth = depth_;
-        frame.bytes_per_line = image.width * 4;
-        frame.bits_per_pixel = 32;
-        frame.red_mask = 0xFF0000;
-        frame.green_mask = 0x00FF00;
-        frame.blue_mask = 0x0000FF;
-        if (!XInitImage(&frame)) return;
-        XPutImage(display_, window, gc_, &frame, source.left, source.top, at.x, at.y, width,
+        // allocation, since a frame puts many small rectangles; the description is kept while
+        // the same pixels are put, as the rectangles of one frame are.
+        if (!describes(image)) {
+            XImage frame{};
+            frame.width = image.width;
+            frame.height = image.height;
+            frame.format = ZPixmap;
+            frame.data = reinterpret_cast<char*>(const_cast<std::uint32_t*>(image.pixels.data()));
+            frame.byte_order = NativeByteOrder;
+            frame.bitmap_unit = 32;
+            frame.bitmap_bit_order = NativeByteOrder;
+            frame.bitmap_pad = 32;
+            frame.depth = depth_;
+            frame.bytes_per_line = image.width * 4;
+            frame.bits_per_pixel = 32;
+            frame.red_mask = 0xFF0000;
+            frame.green_mask = 0x00FF00;
+            frame.blue_mask = 0x0000FF;
+            if (!XInitImage(&frame)) return;
+            described_ = frame;
+        }
+        XPutImage(display_, window, gc_, &described_, source.left, source.top, at.x, at.y, width,
                   height);
         return;
     }
@@ -159,6 +163,11 @@ void Framebuffer::presentPlain(Window window, const Image& image, const Rect& so
     XPutImage(display_, window, gc_, frame, 0, 0, at.x, at.y, width, height);
     frame->data = nullptr; // not Xlib's to free
     XDestroyImage(frame);
+}
+
+bool Framebuffer::describes(const Image& image) const {
+    return described_.data == reinterpret_cast<const char*>(image.pixels.data()) &&
+           described_.width == image.width && described_.height == image.height;
 }
 
 // A shared image grows to the largest size presented so far and is then kept, but never

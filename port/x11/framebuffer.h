@@ -68,6 +68,9 @@ private:
     int nextBuffer_ = 0;
 
     std::vector<char> conversion_; // the plain path's buffer when the layout is not native
+    // The native layout's description of the image put last, pointing at its pixels.
+    XImage described_{};
+    bool describes(const Image& image) const;
 };
 
 } // namespace port::x11
