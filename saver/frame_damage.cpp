@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -149,7 +150,7 @@ bool FrameDamage::sameGeometry(const FrameGeometry& g) const {
            g.copySource == geometry_.copySource && g.onWindow == geometry_.onWindow;
 }
 
-void FrameDamage::CopyBackdrop(vcl::TBitmap& frame, const vcl::TCanvas& backdrop,
+void FrameDamage::CopyBackdrop(vcl::TBitmap& frame, const vcl::TBitmap& backdrop,
                                const FrameGeometry& g) {
     const port::Rect bounds{0, 0, frame.Width(), frame.Height()};
     if (!sameGeometry(g) || bounds != bounds_) {
@@ -169,7 +170,7 @@ void FrameDamage::CopyBackdrop(vcl::TBitmap& frame, const vcl::TCanvas& backdrop
             magnifiedStale_ = true;
         backdropChanges_.clear();
     }
-    const vcl::TCanvas* source = &backdrop;
+    const vcl::TBitmap* source = &backdrop;
     if (oneToOne && magnified_.Width() > 0) {
         // Not needed in this layout: a window that shrank gives its memory back.
         magnified_.SetWidth(0);
@@ -180,19 +181,36 @@ void FrameDamage::CopyBackdrop(vcl::TBitmap& frame, const vcl::TCanvas& backdrop
         if (magnifiedStale_) {
             magnified_.SetWidth(frame.Width());
             magnified_.SetHeight(frame.Height());
-            magnified_.Canvas().CopyRect(g.copyDest, backdrop, g.copySource);
+            magnified_.Canvas().CopyRect(g.copyDest, backdrop.Canvas(), g.copySource);
             magnifiedStale_ = false;
             all_ = true;
         }
-        source = &magnified_.Canvas();
+        source = &magnified_;
     }
 
     changed_.clear();
+    const port::Image& from = source->Image();
+    port::Image& to = frame.Image();
+    const port::Rect inBoth = port::Intersect(from.bounds(), bounds_);
     const auto restore = [&](const port::Rect& rect) {
         // Only where the whole copy writes: the frame keeps anything beyond its destination.
         const port::Rect area = port::Intersect(rect, g.copyDest);
         if (area.empty()) return;
-        frame.Canvas().CopyRect(area, *source, area);
+        if (port::Intersect(area, inBoth) == area) {
+            // The source lies at the same place: its rows as they stand, a dot's pixel by pixel
+            // rather than through the general copy.
+            const auto width = static_cast<std::size_t>(area.width());
+            for (std::int32_t y = area.top; y < area.bottom; ++y) {
+                const std::uint32_t* in = from.row(y) + area.left;
+                std::uint32_t* out = to.row(y) + area.left;
+                if (width <= 4)
+                    for (std::size_t x = 0; x < width; ++x) out[x] = in[x];
+                else
+                    std::memcpy(out, in, width * sizeof(std::uint32_t));
+            }
+        } else {
+            frame.Canvas().CopyRect(area, source->Canvas(), area);
+        }
         changed_.push_back(port::Intersect(area, bounds_));
     };
     if (all_) {

@@ -27,7 +27,7 @@ public:
     // The backdrop copy of one frame, for what changed: last frame's dots and the marked
     // areas, from the backdrop (full screen, one to one) or from the frame-sized magnified copy
     // (windowed), which is made again first when the backdrop or the geometry changed.
-    void CopyBackdrop(vcl::TBitmap& frame, const vcl::TCanvas& backdrop, const FrameGeometry& g);
+    void CopyBackdrop(vcl::TBitmap& frame, const vcl::TBitmap& backdrop, const FrameGeometry& g);
 
     // A pixel a dot set; outside the frame it changes nothing.
     void Dot(std::int32_t x, std::int32_t y) {
