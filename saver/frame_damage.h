@@ -7,6 +7,7 @@
 #include "saver/frame_geometry.h"
 #include "vcl/graphics.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -35,7 +36,9 @@ public:
         if (!dots_.empty()) {
             port::Rect& last = dots_.back();
             if (x + 1 >= last.left && x <= last.right && y + 1 >= last.top && y <= last.bottom) {
-                last = port::Union(last, {x, y, x + 1, y + 1});
+                // Neither is empty: the bounding box is its four extremes.
+                last = {std::min(last.left, x), std::min(last.top, y), std::max(last.right, x + 1),
+                        std::max(last.bottom, y + 1)};
                 return;
             }
         }
