@@ -12,8 +12,9 @@
 #include <span>
 #include <vector>
 
-// Merges rectangles that touch or overlap into their bounding boxes until none do. The result
-// covers every pixel of the input, and a few more only where boxes of touching ones spill.
+// Merges rectangles that touch or overlap into their bounding boxes until none do. The result,
+// in no particular order, covers every pixel of the input, and a few more only where boxes of
+// touching ones spill.
 void MergeTouching(std::vector<port::Rect>& rects);
 
 class FrameDamage {
