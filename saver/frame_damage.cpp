@@ -3,55 +3,135 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
-// Orders rects by their left edges, keeping the order of equal ones, in time linear in their
-// number: a radix sort a byte at a time from the lowest, passing over bytes that all share (on
-// a screen of ordinary size only the low two differ).
-void SortByLeft(std::vector<port::Rect>& rects) {
-    static std::vector<port::Rect> scratch; // kept from frame to frame: no allocation per frame
-    scratch.resize(rects.size());
-    const auto key = [](const port::Rect& r) {
-        return static_cast<std::uint32_t>(r.left) ^ 0x80000000u; // signed order as unsigned
+// The boxes being merged, listed by the cells of a coarse grid over them; kept from call to
+// call, so that no call allocates or clears more than it used.
+struct MergeGrid {
+    std::vector<std::int32_t> heads; // per cell: its first entry, or -1
+    struct Entry {
+        std::int32_t box;
+        std::int32_t next;
+        std::size_t cell; // emptied again at the end
     };
-    for (int shift = 0; shift < 32; shift += 8) {
-        std::size_t count[257] = {};
-        for (const port::Rect& r : rects) ++count[((key(r) >> shift) & 0xFF) + 1];
-        if (std::any_of(count + 1, count + 257,
-                        [&](std::size_t n) { return n == rects.size(); }))
-            continue; // every left shares this byte
-        for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
-        for (const port::Rect& r : rects) scratch[count[(key(r) >> shift) & 0xFF]++] = r;
-        rects.swap(scratch);
-    }
-}
+    std::vector<Entry> entries;
+    std::vector<std::size_t> huge; // boxes listed in no cell, which every box looks at
+};
+
+// A box covering more cells than this is kept off the grid.
+constexpr std::int64_t HugeCells = 64;
 
 } // namespace
 
 void MergeTouching(std::vector<port::Rect>& rects) {
     const auto none = [](const port::Rect& r) { return r.empty(); };
     std::erase_if(rects, none);
-    // A box takes in only boxes whose left edge lies at or right of its own, so its left edge
-    // never moves and the order holds for every further pass.
-    SortByLeft(rects);
-    for (bool merged = true; merged;) {
-        merged = false;
-        for (std::size_t i = 0; i < rects.size(); ++i) {
-            port::Rect& a = rects[i];
-            if (a.empty()) continue; // taken into an earlier one
-            // Only those starting at or before a's right edge can touch it.
-            for (std::size_t j = i + 1; j < rects.size() && rects[j].left <= a.right; ++j) {
-                port::Rect& b = rects[j];
-                if (b.empty() || b.top > a.bottom || a.top > b.bottom) continue;
-                a = port::Union(a, b);
-                b = {};
-                merged = true;
-            }
-        }
-        // A box that grew may now touch one it was compared with before: go round again.
-        std::erase_if(rects, none);
+    const std::size_t n = rects.size();
+    if (n < 2) return;
+
+    std::int64_t minX = rects[0].left, minY = rects[0].top, maxX = rects[0].right,
+                 maxY = rects[0].bottom;
+    for (const port::Rect& r : rects) {
+        minX = std::min<std::int64_t>(minX, r.left);
+        minY = std::min<std::int64_t>(minY, r.top);
+        maxX = std::max<std::int64_t>(maxX, r.right);
+        maxY = std::max<std::int64_t>(maxY, r.bottom);
     }
+    // Square cells of a power-of-two side: 4 pixels while the index stays within 2^16 cells
+    // (a screen of 1024 x 768 and more) or 16 a box, larger beyond. A box no larger than a
+    // cell is listed once, in the cell of its top left pixel; a larger one in every cell it
+    // covers, unless that is many. The grid starts a cell before the boxes and ends two after them,
+    // so that a small box's neighbourhood is always three cells by three.
+    const std::int64_t budget = std::max<std::int64_t>(std::int64_t{1} << 16, 16 * std::int64_t(n));
+    int shift = 2;
+    std::int64_t columns = 0, rows = 0;
+    for (;; ++shift) {
+        columns = ((maxX - minX) >> shift) + 3;
+        rows = ((maxY - minY) >> shift) + 3;
+        if (columns * rows <= budget) break;
+    }
+    const std::int64_t side = std::int64_t{1} << shift;
+    const std::int64_t originX = minX - side, originY = minY - side;
+    const auto column = [&](std::int64_t x) { return (x - originX) >> shift; };
+    const auto row = [&](std::int64_t y) { return (y - originY) >> shift; };
+    const auto small = [&](const port::Rect& r) {
+        return std::int64_t{r.right} - r.left <= side && std::int64_t{r.bottom} - r.top <= side;
+    };
+
+    static MergeGrid grid;
+    const auto cells = static_cast<std::size_t>(columns * rows);
+    if (grid.heads.size() < cells) grid.heads.resize(cells, -1);
+    grid.entries.clear();
+
+    // Each box in turn takes in every listed box it touches or overlaps, again as it grows,
+    // and is listed when it touches none: listed boxes never touch one another. Every union is
+    // of touching boxes, so this is the one set that merging in any order ends with. Box i
+    // stays in its place, emptied when a later one takes it in.
+    grid.huge.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        port::Rect box = rects[i];
+        bool grew = true;
+        const auto take = [&](port::Rect& other) {
+            if (other.empty() || other.left > box.right || box.left > other.right ||
+                other.top > box.bottom || box.top > other.bottom)
+                return;
+            box = port::Union(box, other);
+            other = {};
+            grew = true;
+        };
+        while (grew) {
+            grew = false;
+            // A small box touches this one only with its top left within a cell's side left of
+            // and above it; a larger one only over a pixel of it widened by one.
+            const std::int64_t c0 = column(std::int64_t{box.left} - side);
+            const std::int64_t r0 = row(std::int64_t{box.top} - side);
+            std::int64_t c1 = c0 + 2, r1 = r0 + 2;
+            if (small(box)) {
+                // Most dots have nothing near: one test for the nine cells.
+                const std::int32_t* h = grid.heads.data() + (r0 * columns + c0);
+                const std::int32_t* h1 = h + columns;
+                const std::int32_t* h2 = h1 + columns;
+                if ((h[0] & h[1] & h[2] & h1[0] & h1[1] & h1[2] & h2[0] & h2[1] & h2[2]) == -1 &&
+                    grid.huge.empty())
+                    break;
+            } else {
+                c1 = column(box.right);
+                r1 = row(box.bottom);
+                if ((c1 - c0 + 1) * (r1 - r0 + 1) > static_cast<std::int64_t>(i)) {
+                    // More cells than boxes listed: those boxes themselves are fewer.
+                    for (std::size_t j = 0; j < i; ++j) take(rects[j]);
+                    continue;
+                }
+            }
+            for (std::int64_t cy = r0; cy <= r1; ++cy)
+                for (std::int64_t cx = c0; cx <= c1; ++cx)
+                    for (std::int32_t e = grid.heads[static_cast<std::size_t>(cy * columns + cx)];
+                         e >= 0; e = grid.entries[static_cast<std::size_t>(e)].next)
+                        take(rects[static_cast<std::size_t>(
+                            grid.entries[static_cast<std::size_t>(e)].box)]);
+            for (const std::size_t j : grid.huge) take(rects[j]);
+        }
+        rects[i] = box;
+        const std::int64_t c0 = column(box.left), r0 = row(box.top);
+        const bool once = small(box);
+        const std::int64_t c1 = once ? c0 : column(std::int64_t{box.right} - 1);
+        const std::int64_t r1 = once ? r0 : row(std::int64_t{box.bottom} - 1);
+        if ((c1 - c0 + 1) * (r1 - r0 + 1) > HugeCells) {
+            grid.huge.push_back(i); // listed in many cells it would cost more than it saves
+            continue;
+        }
+        for (std::int64_t cy = r0; cy <= r1; ++cy)
+            for (std::int64_t cx = c0; cx <= c1; ++cx) {
+                const auto cell = static_cast<std::size_t>(cy * columns + cx);
+                std::int32_t& head = grid.heads[cell];
+                grid.entries.push_back({static_cast<std::int32_t>(i), head, cell});
+                head = static_cast<std::int32_t>(grid.entries.size() - 1);
+            }
+    }
+    for (const MergeGrid::Entry& e : grid.entries) grid.heads[e.cell] = -1;
+    std::erase_if(rects, none);
 }
 
 void FrameDamage::BackdropChanged(const port::Rect& area) {
@@ -70,7 +150,7 @@ bool FrameDamage::sameGeometry(const FrameGeometry& g) const {
            g.copySource == geometry_.copySource && g.onWindow == geometry_.onWindow;
 }
 
-void FrameDamage::CopyBackdrop(vcl::TBitmap& frame, const vcl::TCanvas& backdrop,
+void FrameDamage::CopyBackdrop(vcl::TBitmap& frame, const vcl::TBitmap& backdrop,
                                const FrameGeometry& g) {
     const port::Rect bounds{0, 0, frame.Width(), frame.Height()};
     if (!sameGeometry(g) || bounds != bounds_) {
@@ -90,7 +170,7 @@ void FrameDamage::CopyBackdrop(vcl::TBitmap& frame, const vcl::TCanvas& backdrop
             magnifiedStale_ = true;
         backdropChanges_.clear();
     }
-    const vcl::TCanvas* source = &backdrop;
+    const vcl::TBitmap* source = &backdrop;
     if (oneToOne && magnified_.Width() > 0) {
         // Not needed in this layout: a window that shrank gives its memory back.
         magnified_.SetWidth(0);
@@ -101,19 +181,36 @@ void FrameDamage::CopyBackdrop(vcl::TBitmap& frame, const vcl::TCanvas& backdrop
         if (magnifiedStale_) {
             magnified_.SetWidth(frame.Width());
             magnified_.SetHeight(frame.Height());
-            magnified_.Canvas().CopyRect(g.copyDest, backdrop, g.copySource);
+            magnified_.Canvas().CopyRect(g.copyDest, backdrop.Canvas(), g.copySource);
             magnifiedStale_ = false;
             all_ = true;
         }
-        source = &magnified_.Canvas();
+        source = &magnified_;
     }
 
     changed_.clear();
+    const port::Image& from = source->Image();
+    port::Image& to = frame.Image();
+    const port::Rect inBoth = port::Intersect(from.bounds(), bounds_);
     const auto restore = [&](const port::Rect& rect) {
         // Only where the whole copy writes: the frame keeps anything beyond its destination.
         const port::Rect area = port::Intersect(rect, g.copyDest);
         if (area.empty()) return;
-        frame.Canvas().CopyRect(area, *source, area);
+        if (port::Intersect(area, inBoth) == area) {
+            // The source lies at the same place: its rows as they stand, a dot's pixel by pixel
+            // rather than through the general copy.
+            const auto width = static_cast<std::size_t>(area.width());
+            for (std::int32_t y = area.top; y < area.bottom; ++y) {
+                const std::uint32_t* in = from.row(y) + area.left;
+                std::uint32_t* out = to.row(y) + area.left;
+                if (width <= 4)
+                    for (std::size_t x = 0; x < width; ++x) out[x] = in[x];
+                else
+                    std::memcpy(out, in, width * sizeof(std::uint32_t));
+            }
+        } else {
+            frame.Canvas().CopyRect(area, source->Canvas(), area);
+        }
         changed_.push_back(port::Intersect(area, bounds_));
     };
     if (all_) {

@@ -7,12 +7,14 @@
 #include "saver/frame_geometry.h"
 #include "vcl/graphics.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
 
-// Merges rectangles that touch or overlap into their bounding boxes until none do. The result
-// covers every pixel of the input, and a few more only where boxes of touching ones spill.
+// Merges rectangles that touch or overlap into their bounding boxes until none do. The result,
+// in no particular order, covers every pixel of the input, and a few more only where boxes of
+// touching ones spill.
 void MergeTouching(std::vector<port::Rect>& rects);
 
 class FrameDamage {
@@ -27,7 +29,7 @@ public:
     // The backdrop copy of one frame, for what changed: last frame's dots and the marked
     // areas, from the backdrop (full screen, one to one) or from the frame-sized magnified copy
     // (windowed), which is made again first when the backdrop or the geometry changed.
-    void CopyBackdrop(vcl::TBitmap& frame, const vcl::TCanvas& backdrop, const FrameGeometry& g);
+    void CopyBackdrop(vcl::TBitmap& frame, const vcl::TBitmap& backdrop, const FrameGeometry& g);
 
     // A pixel a dot set; outside the frame it changes nothing.
     void Dot(std::int32_t x, std::int32_t y) {
@@ -35,7 +37,9 @@ public:
         if (!dots_.empty()) {
             port::Rect& last = dots_.back();
             if (x + 1 >= last.left && x <= last.right && y + 1 >= last.top && y <= last.bottom) {
-                last = port::Union(last, {x, y, x + 1, y + 1});
+                // Neither is empty: the bounding box is its four extremes.
+                last = {std::min(last.left, x), std::min(last.top, y), std::max(last.right, x + 1),
+                        std::max(last.bottom, y + 1)};
                 return;
             }
         }

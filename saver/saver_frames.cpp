@@ -69,7 +69,7 @@ void SaverFrames::CopyBackdrop(vcl::TBitmap& frame, const FrameGeometry& g) {
         frame.Canvas().CopyRect(g.copyDest, image_->Canvas(), g.copySource);
         damage_.MarkAll();
     } else {
-        damage_.CopyBackdrop(frame, image_->Canvas(), g);
+        damage_.CopyBackdrop(frame, image_->Picture(), g);
     }
 }
 

@@ -7,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <ostream>
+#include <random>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace port {
@@ -25,7 +29,7 @@ namespace {
 struct MergeCase {
     const char* name;
     std::vector<port::Rect> in;
-    std::vector<port::Rect> out; // sorted by left edge, as the merge leaves them
+    std::vector<port::Rect> out; // in any order: only the set matters
 };
 
 const MergeCase mergeCases[] = {
@@ -45,12 +49,73 @@ const MergeCase mergeCases[] = {
      {{-2147483647, 0, -2147483645, 2}, {2147483645, 0, 2147483647, 2}}},
 };
 
+std::vector<port::Rect> Sorted(std::vector<port::Rect> rects) {
+    std::sort(rects.begin(), rects.end(), [](const port::Rect& a, const port::Rect& b) {
+        return std::tie(a.left, a.top, a.right, a.bottom) <
+               std::tie(b.left, b.top, b.right, b.bottom);
+    });
+    return rects;
+}
+
 TEST(MergeTouching, MergesWhatTouchesOrOverlapsAndNothingElse) {
     for (const MergeCase& c : mergeCases) {
         SCOPED_TRACE(c.name);
         std::vector<port::Rect> rects = c.in;
         MergeTouching(rects);
-        EXPECT_EQ(rects, c.out);
+        EXPECT_EQ(Sorted(rects), Sorted(c.out));
+    }
+}
+
+// Merging touching pairs until none touch, plainly: the set any order of merging ends with.
+std::vector<port::Rect> MergedPlainly(std::vector<port::Rect> rects) {
+    std::erase_if(rects, [](const port::Rect& r) { return r.empty(); });
+    for (bool merged = true; merged;) { // a grown box may touch one looked at before
+        merged = false;
+        for (std::size_t i = 0; i < rects.size(); ++i)
+            for (std::size_t j = i + 1; j < rects.size();) {
+                const port::Rect &a = rects[i], &b = rects[j];
+                if (b.left > a.right || a.left > b.right || b.top > a.bottom || a.top > b.bottom) {
+                    ++j;
+                    continue;
+                }
+                rects[i] = port::Union(a, b);
+                rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+                merged = true;
+            }
+    }
+    return rects;
+}
+
+// Frames' worth of dots, crowded or sparse, a star's two usually close, with boxes of other
+// sizes among them: a few pixels, a counter's cell, and now and then a repaint of most of the
+// frame or more.
+TEST(MergeTouching, EndsWithTheSetOfMergingPlainly) {
+    std::mt19937 random(16);
+    const auto pick = [&](int from, int to) {
+        return std::uniform_int_distribution<int>(from, to)(random);
+    };
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        const int spread = round % 3 == 0 ? 60 : 1024; // a crowd at the centre, or everywhere
+        std::vector<port::Rect> rects;
+        const int stars = pick(0, 300);
+        for (int k = 0; k < stars; ++k) {
+            const int x = 512 + pick(-spread, spread) / 2, y = 384 + pick(-spread, spread) / 2;
+            const int kind = pick(0, 99);
+            const int w = kind < 70 ? 2 : kind < 90 ? pick(1, 5) : pick(0, 40);
+            const int h = kind < 70 ? 2 : kind < 90 ? pick(1, 5) : pick(0, 40);
+            rects.push_back({x, y, x + w, y + h});
+            const int dx = pick(-4, 4), dy = pick(-4, 4); // last frame's dot
+            rects.push_back({x + dx, y + dy, x + dx + 2, y + dy + 2});
+        }
+        if (round % 4 == 0) {
+            const int x = pick(-200, 1000), y = pick(-200, 700);
+            rects.push_back({x, y, x + pick(50, 1500), y + pick(50, 1200)});
+        }
+        std::shuffle(rects.begin(), rects.end(), random);
+        std::vector<port::Rect> merged = rects;
+        MergeTouching(merged);
+        ASSERT_EQ(Sorted(merged), Sorted(MergedPlainly(rects)));
     }
 }
 
