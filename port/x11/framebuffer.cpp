@@ -27,9 +27,9 @@ constexpr int NativeByteOrder = std::endian::native == std::endian::little ? LSB
 // share one flush, while a shared put makes the next put from its segment wait on the server,
 // so the line is drawn at 64 x 64.
 constexpr std::int64_t SharedMemoryPixels = 64 * 64;
-// A larger area goes in tiles of at most this size, so that the two shared images stay 1 MB
+// A larger area goes in tiles of at most this size, so that the two shared images stay 4 MB
 // each rather than the size of the largest present, which is a whole screen once.
-constexpr Size SharedTile{1024, 256};
+constexpr Size SharedTile{2048, 512};
 
 // How long a put may take before we stop waiting for its completion and sync instead.
 constexpr auto CompletionPatience = std::chrono::milliseconds(1000);
