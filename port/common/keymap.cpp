@@ -12,7 +12,7 @@ namespace {
 constexpr std::uint32_t LowerA = 0x0061, LowerZ = 0x007a;
 constexpr std::uint32_t UpperA = 0x0041, UpperZ = 0x005a;
 constexpr std::uint32_t Digit0 = 0x0030, Digit9 = 0x0039;
-constexpr std::uint32_t KeypadDigit0 = 0xffb0, KeypadDigit9 = 0xffb9;
+constexpr std::uint32_t KeypadDigit0 = 0xffb0, KeypadDigit9 = 0xffb9, KeypadDecimal = 0xffae;
 constexpr std::uint32_t FunctionKey1 = 0xffbe, FunctionKey24 = 0xffd5;
 constexpr std::uint32_t AltLeft = 0xffe9, AltRight = 0xffea, MetaLeft = 0xffe7, MetaRight = 0xffe8;
 
@@ -109,6 +109,23 @@ std::uint32_t VirtualKeyFromKeysym(std::uint32_t keysym) {
 
 bool IsAltKey(std::uint32_t keysym) {
     return keysym == AltLeft || keysym == AltRight || keysym == MetaLeft || keysym == MetaRight;
+}
+
+bool IsKeypadNumber(std::uint32_t keysym) {
+    return (keysym >= KeypadDigit0 && keysym <= KeypadDigit9) || keysym == KeypadDecimal;
+}
+
+std::uint32_t ModifierOfKey(std::uint32_t virtualKey) {
+    switch (virtualKey) {
+    case vk::Shift:
+        return mod::Shift;
+    case vk::Control:
+        return mod::Control;
+    case vk::Menu:
+        return mod::Alt;
+    default:
+        return 0;
+    }
 }
 
 } // namespace port::common

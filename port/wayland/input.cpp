@@ -21,25 +21,6 @@ WaylandPlatform::Impl& ImplOf(void* data) {
     return *static_cast<WaylandPlatform::Impl*>(data);
 }
 
-// The modifier bit a key is itself, if any: the state is the one before the key, and Windows
-// reports it with the key's own change applied.
-std::uint32_t ModifierOfKey(std::uint32_t virtualKey) {
-    switch (virtualKey) {
-    case vk::Shift:
-        return mod::Shift;
-    case vk::Control:
-        return mod::Control;
-    case vk::Menu:
-        return mod::Alt;
-    default:
-        return 0;
-    }
-}
-
-bool IsKeypadNumber(xkb_keysym_t keysym) {
-    return (keysym >= XKB_KEY_KP_0 && keysym <= XKB_KEY_KP_9) || keysym == XKB_KEY_KP_Decimal;
-}
-
 std::uint32_t ButtonMessage(std::uint32_t button, bool press) {
     switch (button) {
     case BTN_LEFT:
@@ -297,7 +278,7 @@ void WaylandPlatform::Impl::postKey(std::uint32_t keycode, bool press) {
     if (xkb_state_mod_name_is_active(keyState, XKB_MOD_NAME_NUM, XKB_STATE_MODS_EFFECTIVE) > 0) {
         const xkb_keysym_t* shifted = nullptr;
         if (xkb_keymap_key_get_syms_by_level(keymap, keycode, layout, 1, &shifted) > 0 &&
-            IsKeypadNumber(shifted[0])) {
+            common::IsKeypadNumber(shifted[0])) {
             keysym = shifted[0];
         }
     }
@@ -305,7 +286,7 @@ void WaylandPlatform::Impl::postKey(std::uint32_t keycode, bool press) {
     message.window = window->id;
     message.key = common::VirtualKeyFromKeysym(keysym);
     const std::uint32_t held = modifiers();
-    const std::uint32_t own = ModifierOfKey(message.key);
+    const std::uint32_t own = common::ModifierOfKey(message.key);
     message.modifiers = press ? held | own : held & ~own;
     // Keys pressed with Alt held, Alt itself and F10 are the system's keys on Windows.
     const bool system = (held & mod::Alt) || common::IsAltKey(keysym) || keysym == XKB_KEY_F10;

@@ -36,38 +36,19 @@ std::uint32_t ModifiersOf(unsigned state) {
     return modifiers;
 }
 
-// The modifier bit a key is itself, if any: X reports the state before the event, Windows the
-// state with the key's own change applied.
-std::uint32_t ModifierOfKey(std::uint32_t virtualKey) {
-    switch (virtualKey) {
-    case vk::Shift:
-        return mod::Shift;
-    case vk::Control:
-        return mod::Control;
-    case vk::Menu:
-        return mod::Alt;
-    default:
-        return 0;
-    }
-}
-
-bool IsKeypadNumber(KeySym keysym) {
-    return (keysym >= XK_KP_0 && keysym <= XK_KP_9) || keysym == XK_KP_Decimal;
-}
-
 Message KeyMessage(XKeyEvent& event) {
     KeySym keysym = XLookupKeysym(&event, 0);
     // With Num Lock on (Mod2 by convention) the keypad gives its digits, as on Windows.
     if (event.state & Mod2Mask) {
         const KeySym shifted = XLookupKeysym(&event, 1);
-        if (IsKeypadNumber(shifted)) keysym = shifted;
+        if (common::IsKeypadNumber(static_cast<std::uint32_t>(shifted))) keysym = shifted;
     }
     const bool press = event.type == KeyPress;
     Message message;
     message.window = event.window;
     message.key = common::VirtualKeyFromKeysym(static_cast<std::uint32_t>(keysym));
     message.modifiers = ModifiersOf(event.state);
-    const std::uint32_t own = ModifierOfKey(message.key);
+    const std::uint32_t own = common::ModifierOfKey(message.key);
     message.modifiers = press ? message.modifiers | own : message.modifiers & ~own;
     // Keys pressed with Alt held, Alt itself and F10 are the system's keys on Windows.
     const bool system = (event.state & Mod1Mask) ||
