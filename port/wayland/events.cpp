@@ -2,71 +2,9 @@
 // tight loop between frames: taking nothing costs one look at the connection without waiting.
 #include "port/wayland/wayland_impl.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 
 namespace port {
-namespace {
-
-constexpr int watchedSignals[] = {SIGTERM, SIGINT, SIGHUP};
-
-volatile std::sig_atomic_t signalRaised = 0;
-int signalWriteEnd = -1;
-
-void OnSignal(int) {
-    signalRaised = 1;
-    if (signalWriteEnd >= 0) {
-        const int saved = errno;
-        [[maybe_unused]] const ssize_t written = write(signalWriteEnd, "q", 1);
-        errno = saved;
-    }
-}
-
-} // namespace
-
-wayland::SignalWatch::SignalWatch() {
-    int ends[2];
-    if (pipe2(ends, O_NONBLOCK | O_CLOEXEC) == 0) {
-        readEnd_ = ends[0];
-        writeEnd_ = ends[1];
-    }
-    previousWriteEnd_ = signalWriteEnd;
-    signalWriteEnd = writeEnd_;
-    signalRaised = 0;
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < std::size(watchedSignals); ++i) {
-        sigaction(watchedSignals[i], &action, &previous_[i]);
-    }
-}
-
-wayland::SignalWatch::~SignalWatch() {
-    for (std::size_t i = 0; i < std::size(watchedSignals); ++i) {
-        sigaction(watchedSignals[i], &previous_[i], nullptr);
-    }
-    signalWriteEnd = previousWriteEnd_;
-    if (readEnd_ >= 0) close(readEnd_);
-    if (writeEnd_ >= 0) close(writeEnd_);
-}
-
-bool wayland::SignalWatch::raised() const {
-    return signalRaised != 0;
-}
-
-bool wayland::SignalWatch::take() {
-    if (!signalRaised) return false;
-    signalRaised = 0;
-    char drained[64];
-    while (readEnd_ >= 0 && read(readEnd_, drained, sizeof drained) > 0) {
-    }
-    return true;
-}
 
 void WaylandPlatform::Impl::takeSignal() {
     // As if the program had posted the quit itself: it ends the orderly way.

@@ -4,6 +4,7 @@
 #include "port/common/message_queue.h"
 #include "port/common/no_display_error.h"
 #include "port/host.h"
+#include "port/posix/signal_watch.h"
 #include "port/wayland/framebuffer.h"
 #include "port/wayland/wayland_platform.h"
 
@@ -15,7 +16,6 @@
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
-#include <csignal>
 #include <deque>
 #include <map>
 #include <memory>
@@ -94,24 +94,6 @@ struct OwnWindow {
     bool saver() const { return kind == WindowKind::Borderless; }
     Point clientOrigin() const;
     Size surfaceSize() const;
-};
-
-// The termination signals, turned into a flag and a byte on a pipe that the loop polls.
-class SignalWatch {
-public:
-    SignalWatch();
-    ~SignalWatch();
-    SignalWatch(const SignalWatch&) = delete;
-    SignalWatch& operator=(const SignalWatch&) = delete;
-    int fd() const { return readEnd_; }
-    bool raised() const;
-    bool take(); // true when one had arrived since the last call
-
-private:
-    int readEnd_ = -1;
-    int writeEnd_ = -1;
-    int previousWriteEnd_ = -1;
-    struct sigaction previous_[3]{};
 };
 
 // Where the second copy hands its activation token to the running one: a unix socket beside
@@ -266,7 +248,7 @@ struct WaylandPlatform::Impl {
 
     // events.cpp
     common::MessageQueue queue;
-    wayland::SignalWatch signals;
+    posix::SignalWatch signals;
     WindowId modalWindow = 0; // the message box while it is up: others get no input
     std::deque<Message>* modalMessages = nullptr; // where the box's own messages go meanwhile
     void post(const Message& message);

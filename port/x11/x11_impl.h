@@ -2,13 +2,13 @@
 // The state behind X11Platform, shared by the files of port/x11/, each of which implements the
 // members of its own concern. Private to port/x11/.
 #include "port/common/message_queue.h"
+#include "port/posix/signal_watch.h"
 #include "port/x11/display.h"
 #include "port/x11/framebuffer.h"
 #include "port/x11/x11_platform.h"
 
 #include <X11/Xlib.h>
 
-#include <csignal>
 #include <unordered_map>
 #include <vector>
 
@@ -36,25 +36,6 @@ struct WindowOptions {
     bool modal = false;
 };
 
-// The termination signals, turned into a flag and a byte on a pipe that the event loop polls.
-class SignalWatch {
-public:
-    SignalWatch();
-    ~SignalWatch();
-    SignalWatch(const SignalWatch&) = delete;
-    SignalWatch& operator=(const SignalWatch&) = delete;
-    int fd() const { return readEnd_; }
-    bool raised() const;
-    // Takes the signal: true when one had arrived since the last call.
-    bool take();
-
-private:
-    int readEnd_ = -1;
-    int writeEnd_ = -1;
-    int previousWriteEnd_ = -1; // an outer platform's, given back when this one goes
-    struct sigaction previous_[3]{};
-};
-
 struct X11Platform::Impl {
     Impl(X11Platform& platform, const HackWindow& hack);
     ~Impl();
@@ -63,7 +44,7 @@ struct X11Platform::Impl {
     x11::Connection x;
     x11::Framebuffer framebuffer;
     common::MessageQueue queue;
-    SignalWatch signals;
+    posix::SignalWatch signals;
     std::unordered_map<Window, OwnWindow> windows;
 
     HackWindow hack;
