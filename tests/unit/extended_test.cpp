@@ -26,7 +26,8 @@ enum class Op { Add, Subtract, Multiply, Divide };
 constexpr Op Ops[] = {Op::Add, Op::Subtract, Op::Multiply, Op::Divide};
 const char* const OpNames[] = {"+", "-", "*", "/"};
 
-Extended Soft(Op op, Extended a, Extended b) {
+// One operation in either arithmetic.
+template <class Number> Number Apply(Op op, Number a, Number b) {
     switch (op) {
     case Op::Add:
         return a + b;
@@ -37,7 +38,11 @@ Extended Soft(Op op, Extended a, Extended b) {
     case Op::Divide:
         return a / b;
     }
-    return {};
+    return Number{};
+}
+
+Extended Soft(Op op, Extended a, Extended b) {
+    return Apply(op, a, b);
 }
 
 constexpr std::uint64_t Top = Extended::TopBit;
@@ -259,17 +264,7 @@ bool Same(Extended a, long double b) {
 
 // Kept out of line so that the compiler works each one out at run time, on the unit.
 [[gnu::noinline]] long double Hard(Op op, long double a, long double b) {
-    switch (op) {
-    case Op::Add:
-        return a + b;
-    case Op::Subtract:
-        return a - b;
-    case Op::Multiply:
-        return a * b;
-    case Op::Divide:
-        return a / b;
-    }
-    return 0;
+    return Apply(op, a, b);
 }
 
 // The Windows build's unit runs at 64-bit precision once its platform is up; these tests
