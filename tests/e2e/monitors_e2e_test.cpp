@@ -56,12 +56,6 @@ protected:
         return found;
     }
 
-    int starPixels(Window window, const port::Rect& area) {
-        int count = 0;
-        for (std::uint32_t p : probe.pixels(window, area)) count += p == 0xFFFFFF || p == 0x808080;
-        return count;
-    }
-
     std::unique_ptr<x11test::WindowManager> windowManager;
     x11test::Probe probe;
     Sandbox sandbox;
@@ -74,7 +68,7 @@ TEST_P(MonitorsE2E, FramesOnThePrimaryMonitorAndTheOtherBlack) {
     const Window black = waitForWindow(process, Left);
     ASSERT_NE(black, 0u);
     // The full layout at the primary's size: stars reach beyond the windowed frame's corner.
-    ASSERT_TRUE(x11test::WaitUntil([&] { return starPixels(saver, {0, 0, 424, 500}) > 0; }));
+    ASSERT_TRUE(x11test::WaitUntil([&] { return probe.starPixels(saver, {0, 0, 424, 500}) > 0; }));
     const auto shown = probe.pixels(black, {0, 0, 600, 768});
     EXPECT_TRUE(std::all_of(shown.begin(), shown.end(), [](std::uint32_t p) { return p == 0; }));
     EXPECT_EQ(x11test::Shell("xdotool key a"), 0);

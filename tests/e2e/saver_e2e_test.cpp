@@ -40,12 +40,6 @@ protected:
         return found;
     }
 
-    int starPixels(Window window, const port::Rect& area) {
-        int count = 0;
-        for (std::uint32_t p : probe.pixels(window, area)) count += p == 0xFFFFFF || p == 0x808080;
-        return count;
-    }
-
     std::unique_ptr<x11test::WindowManager> windowManager;
     x11test::Probe probe;
     Sandbox sandbox;
@@ -79,8 +73,10 @@ TEST_P(SaverE2E, TheSaverCoversTheScreenShowsStarsAndEndsOnAKey) {
     const Window window = waitForSaverWindow(process);
     ASSERT_NE(window, 0u) << process.output();
     // The windowed layout's frame: stars within (180, 100) - (844, 678), none drawn outside.
-    ASSERT_TRUE(x11test::WaitUntil([&] { return starPixels(window, {180, 100, 844, 678}) > 0; }));
-    EXPECT_EQ(starPixels(window, {0, 0, 1024, 100}), 0);
+    ASSERT_TRUE(x11test::WaitUntil([&] {
+        return probe.starPixels(window, {180, 100, 844, 678}) > 0;
+    }));
+    EXPECT_EQ(probe.starPixels(window, {0, 0, 1024, 100}), 0);
     EXPECT_EQ(x11test::Shell("xdotool key a"), 0);
     EXPECT_EQ(process.waitForExit(Soon), 0);
 }
@@ -101,9 +97,9 @@ TEST_P(SaverE2E, AfterSomeSecondsOnlyTheLastFramesStarsShow) {
         ProgramProcess process(sandbox, {"/s"});
         const Window window = waitForSaverWindow(process);
         ASSERT_NE(window, 0u) << process.output();
-        ASSERT_TRUE(x11test::WaitUntil([&] { return starPixels(window, c.frame) > 0; }));
+        ASSERT_TRUE(x11test::WaitUntil([&] { return probe.starPixels(window, c.frame) > 0; }));
         std::this_thread::sleep_for(std::chrono::seconds(3));
-        const int shown = starPixels(window, c.frame);
+        const int shown = probe.starPixels(window, c.frame);
         EXPECT_GT(shown, 0);
         EXPECT_LE(shown, 2 * 4 * DrawnStars);
         x11test::Shell("xdotool key Escape");

@@ -125,7 +125,7 @@ TEST_P(DaemonE2E, ActivatedItShowsStarsDeactivatedItEndsWithZero) {
     const Window window = std::stoul(found[1].str(), nullptr, 16);
     EXPECT_TRUE(x11test::WaitUntil(
         [&] {
-            return hacktest::StarPixels(probe, window, {0, 0, 1024, 768}) > 0;
+            return probe.starPixels(window, {0, 0, 1024, 768}) > 0;
         },
         5000))
         << daemon.output();
@@ -189,7 +189,7 @@ protected:
                     std::max(0, -g.x), std::max(0, -g.y),
                     std::min(g.width, DisplayWidth(display, DefaultScreen(display)) - g.x),
                     std::min(g.height, DisplayHeight(display, DefaultScreen(display)) - g.y)};
-                return !shown.empty() && hacktest::StarPixels(probe, window, shown) > 0;
+                return !shown.empty() && probe.starPixels(window, shown) > 0;
             },
             10000);
     }

@@ -19,14 +19,13 @@
 namespace {
 
 using hacktest::HackProcess;
-using hacktest::StarPixels;
 
 constexpr int Soon = 5000; // ms: a start, an end
 
 class HackE2E : public ::testing::Test {
 protected:
     bool showsStars(Window window, const port::Rect& area) {
-        return x11test::WaitUntil([&] { return StarPixels(probe, window, area) > 0; }, Soon);
+        return x11test::WaitUntil([&] { return probe.starPixels(window, area) > 0; }, Soon);
     }
 
     x11test::Probe probe;
@@ -44,9 +43,9 @@ TEST_F(HackE2E, ASmallWindowGetsTheFullLayoutFollowsResizesAndEndsWhenDestroyed)
     XSync(probe.display(), False);
     const bool followed = x11test::WaitUntil(
         [&] {
-            return StarPixels(probe, window, {0, 0, 600, 100}) == 0 &&
-                   StarPixels(probe, window, {0, 310, 600, 400}) == 0 &&
-                   StarPixels(probe, window, {180, 100, 420, 310}) > 0;
+            return probe.starPixels(window, {0, 0, 600, 100}) == 0 &&
+                   probe.starPixels(window, {0, 310, 600, 400}) == 0 &&
+                   probe.starPixels(window, {180, 100, 420, 310}) > 0;
         },
         Soon);
     EXPECT_TRUE(followed);
@@ -65,7 +64,7 @@ TEST_F(HackE2E, TheDaemonsVariableNamesTheWindowBeforeTheOptions) {
         HackProcess hack(sandbox, {"-window-id", hacktest::Hex(other), "--full"},
                          {{"XSCREENSAVER_WINDOW", id}});
         EXPECT_TRUE(showsStars(daemons, {0, 0, 300, 200})) << id << hack.output();
-        EXPECT_EQ(StarPixels(probe, other, {0, 0, 300, 200}), 0) << id;
+        EXPECT_EQ(probe.starPixels(other, {0, 0, 300, 200}), 0) << id;
         hack.signal(SIGTERM);
         EXPECT_EQ(hack.waitForExit(Soon), 0);
     }

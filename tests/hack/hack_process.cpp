@@ -38,12 +38,6 @@ Window MakeWindow(const x11test::Probe& probe, int width, int height, int x) {
     return window;
 }
 
-int StarPixels(const x11test::Probe& probe, Window window, const port::Rect& area) {
-    int count = 0;
-    for (std::uint32_t p : probe.pixels(window, area)) count += p == 0xFFFFFF || p == 0x808080;
-    return count;
-}
-
 std::string Hex(Window window) {
     char text[32];
     std::snprintf(text, sizeof text, "0x%lx", window);

@@ -25,9 +25,6 @@ public:
 // A mapped top-level window of the test's own, black, of the given size, at (x, 0).
 Window MakeWindow(const x11test::Probe& probe, int width, int height, int x = 0);
 
-// Star pixels (white or grey) in a rectangle of the window.
-int StarPixels(const x11test::Probe& probe, Window window, const port::Rect& area);
-
 // "0x..." for a window id.
 std::string Hex(Window window);
 

@@ -51,12 +51,6 @@ protected:
         });
     }
 
-    int starPixels(Window window, const port::Rect& area) const {
-        int count = 0;
-        for (std::uint32_t p : probe.pixels(window, area)) count += p == 0xFFFFFF || p == 0x808080;
-        return count;
-    }
-
     // Whether window's top level is above every other mapped window of any size.
     bool onTop(Window window) const {
         const int index = probe.stackingIndex(window);
@@ -85,10 +79,10 @@ TEST_P(SaverWindowUnderWine, CoversTheScreenShowsStarsAndEndsOnAKey) {
     // (844, 678), none above it.
     EXPECT_TRUE(x11test::WaitUntil(
         [&] {
-            return starPixels(window, {180, 100, 844, 678}) > 0;
+            return probe.starPixels(window, {180, 100, 844, 678}) > 0;
         },
         Soon));
-    EXPECT_EQ(starPixels(window, {0, 0, 1024, 100}), 0);
+    EXPECT_EQ(probe.starPixels(window, {0, 0, 1024, 100}), 0);
     EXPECT_EQ(x11test::Shell("xdotool key a"), 0);
     EXPECT_EQ(process->waitForExit(Soon), 0) << process->output();
 }

@@ -246,6 +246,12 @@ bool Probe::windowManagerRunning() const {
     return alive;
 }
 
+int Probe::starPixels(Window window, const port::Rect& rect) const {
+    int count = 0;
+    for (std::uint32_t p : pixels(window, rect)) count += p == 0xFFFFFF || p == 0x808080;
+    return count;
+}
+
 std::vector<std::uint32_t> Probe::pixels(Window window, const port::Rect& rect) const {
     std::vector<std::uint32_t> result;
     XWindowAttributes attributes{};

@@ -93,6 +93,8 @@ public:
     // Pixels of a rectangle of window's client area as 0x00RRGGBB, row by row: what the screen
     // shows, whatever its depth and visual.
     std::vector<std::uint32_t> pixels(Window window, const port::Rect& rect) const;
+    // How many pixels of the rectangle are a star's: white or grey.
+    int starPixels(Window window, const port::Rect& rect) const;
     // What colour looks like through window's visual when put there exactly: its channels cut
     // to the bits the visual has (a 16-bit screen shows 0xFFFFFF as 0xF8FCF8).
     std::uint32_t shown(Window window, std::uint32_t colour) const;
