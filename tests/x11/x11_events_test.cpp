@@ -148,10 +148,20 @@ TEST_F(X11Test, AnExposedWindowGetsOnePaint) {
 TEST_F(X11Test, TheWindowManagersCloseBecomesClose) {
     WindowManager manager;
     const auto window = createShown(WindowKind::Dialog, {50, 50}, {200, 100}, "Velorin close");
-    ASSERT_TRUE(WaitUntil([&] { return probe.focus() == static_cast<Window>(window); }));
-    ASSERT_EQ(Shell("xdotool key alt+F4"), 0);
-    const auto taken =
-        TakeUntil(platform, [](const Message& m) { return m.message == msg::Close; });
+    // Managed and focused first; on a loaded machine the manager may still be taking its key
+    // bindings after that, so the key is pressed again until its close arrives.
+    ASSERT_TRUE(WaitUntil([&] {
+        return probe.topLevelOf(static_cast<Window>(window)) != static_cast<Window>(window) &&
+               !probe.longsProperty(static_cast<Window>(window), "WM_STATE").empty() &&
+               probe.focus() == static_cast<Window>(window);
+    }));
+    std::vector<Message> taken;
+    for (int attempt = 0; attempt < 5 && (taken.empty() || taken.back().message != msg::Close);
+         ++attempt) {
+        ASSERT_EQ(Shell("xdotool key alt+F4"), 0);
+        taken = TakeUntil(
+            platform, [](const Message& m) { return m.message == msg::Close; }, 1000);
+    }
     ASSERT_FALSE(taken.empty());
     EXPECT_EQ(taken.back().message, msg::Close);
     EXPECT_EQ(taken.back().window, window);
