@@ -93,7 +93,12 @@ template <class Number> Real40Of<Number> CosOf(std::uint8_t angle) {
 // indefinite, whose low 16 bits are 0.
 [[maybe_unused]] std::int32_t Truncate32(long double value) {
     if (!(value > -2147483649.0L && value < 2147483648.0L)) return INT32_MIN;
-    return static_cast<std::int32_t>(value);
+    // The nearest whole number, stepped toward zero where it lies beyond the value: a cast
+    // would switch the unit's rounding and back, which costs more than the rest of the step.
+    const long long nearest = __builtin_llrintl(value);
+    const long double near = static_cast<long double>(nearest);
+    const long long whole = value >= 0 ? nearest - (near > value) : nearest + (near < value);
+    return static_cast<std::int32_t>(whole);
 }
 
 std::int16_t Low16(std::int32_t value) {
@@ -126,12 +131,17 @@ constexpr int UseOrder[12] = {CosXZ, SinXZ, SinXZ, CosXZ, CosXY, SinXY,
 void PrepareDoubles(TurnOf<long double>& turn) {
     const long double values[6] = {turn.sinXZ, turn.cosXZ, turn.sinXY,
                                    turn.cosXY, turn.sinYZ, turn.cosYZ};
-    turn.hasDoubles = true;
-    for (int k = 0; k < 6; ++k) {
-        const long double size = values[k] < 0 ? -values[k] : values[k];
-        if (!(size == 0 || (size >= 0x1p-1000L && size <= 0x1p1000L))) turn.hasDoubles = false;
-    }
+    const auto inRange = [](long double value) {
+        const long double size = value < 0 ? -value : value;
+        return size == 0 || (size >= 0x1p-1000L && size <= 0x1p1000L);
+    };
+    const long double distance = static_cast<long double>(ViewDistance);
+    turn.hasDoubles = inRange(distance) && static_cast<long double>(EyeOffsetX) == 0 &&
+                      static_cast<long double>(EyeOffsetY) == 0;
+    for (int k = 0; k < 6; ++k)
+        if (!inRange(values[k])) turn.hasDoubles = false;
     for (int k = 0; k < 12; ++k) turn.asDoubles[k] = static_cast<double>(values[UseOrder[k]]);
+    turn.distance = static_cast<double>(distance);
 }
 #endif
 } // namespace
@@ -176,13 +186,14 @@ template <class Number> struct TurnValues {
 #if defined(VELORIN_LONG_DOUBLE_IS_EXTENDED)
 struct TurnDoubles {
     const double* values;
+    double distance;
     long double operator[](int k) const { return values[k]; }
 };
 #endif
 
 // The step, with the turn's values c and a rounding to 40 bits, store.
 template <class Number, class Values, class Store>
-Dot Step(std::uint8_t i, const Values& c, Store store) {
+[[gnu::always_inline]] inline Dot Step(std::uint8_t i, const Values& c, Store store) {
     Star& star = StarTable[i];
     const Number x(star.x), y(star.y), z(star.z);
 
@@ -193,12 +204,26 @@ Dot Step(std::uint8_t i, const Values& c, Store store) {
     const Number z2 = store(c[8] * z1 - c[9] * y1);
     const Number y2 = store(c[10] * z1 + c[11] * y1);
 
-    const Number distance = As<Number>(ViewDistance);
-    if (!(z2 == distance)) {
-        ScreenX[i] =
-            Low16(Truncate32((As<Number>(EyeOffsetX) * z2 - distance * x2) / (z2 - distance)));
-        ScreenY[i] =
-            Low16(Truncate32((As<Number>(EyeOffsetY) * z2 - distance * y2) / (z2 - distance)));
+#if defined(VELORIN_LONG_DOUBLE_IS_EXTENDED)
+    if constexpr (std::is_same_v<Values, TurnDoubles>) {
+        // With the eye offsets zero, 0 z2 - d x2 is -(d x2) but for the sign of a zero, which
+        // the truncation drops.
+        const long double distance = c.distance;
+        if (!(z2 == distance)) {
+            const long double depth = z2 - distance;
+            ScreenX[i] = Low16(Truncate32(-(distance * x2) / depth));
+            ScreenY[i] = Low16(Truncate32(-(distance * y2) / depth));
+        }
+    } else
+#endif
+    {
+        const Number distance = As<Number>(ViewDistance);
+        if (!(z2 == distance)) {
+            ScreenX[i] = Low16(
+                Truncate32((As<Number>(EyeOffsetX) * z2 - distance * x2) / (z2 - distance)));
+            ScreenY[i] = Low16(
+                Truncate32((As<Number>(EyeOffsetY) * z2 - distance * y2) / (z2 - distance)));
+        }
     }
     const std::uint32_t colour = z2 >= Number(0) ? White : Grey;
 
@@ -211,12 +236,22 @@ Dot Step(std::uint8_t i, const Values& c, Store store) {
 }
 } // namespace
 
-template <class Number> Dot StepStarOf(std::uint8_t i, const TurnOf<Number>& t) {
+template <class Number> [[gnu::always_inline]] inline Dot StepStarInline(std::uint8_t i, const TurnOf<Number>& t) {
 #if defined(VELORIN_LONG_DOUBLE_IS_EXTENDED)
     if constexpr (std::is_same_v<Number, long double>)
-        if (t.hasDoubles) return Step<Number>(i, TurnDoubles{t.asDoubles}, StoreInRange{});
+        if (t.hasDoubles) return Step<Number>(i, TurnDoubles{t.asDoubles, t.distance}, StoreInRange{});
 #endif
     return Step<Number>(i, TurnValues<Number>{t}, StoreAsReal40<Number>{});
+}
+
+template <class Number> Dot StepStarOf(std::uint8_t i, const TurnOf<Number>& t) {
+    return StepStarInline<Number>(i, t);
+}
+
+template <class Number>
+void StepStarsOf(const TurnOf<Number>& turn, std::uint8_t first, int count, Dot* dots) {
+    for (int k = 0; k < count; ++k)
+        dots[k] = StepStarInline<Number>(static_cast<std::uint8_t>(first + k), turn);
 }
 
 Dot StepStar(std::uint8_t i, const Turn& turn) {
@@ -225,9 +260,11 @@ Dot StepStar(std::uint8_t i, const Turn& turn) {
 
 template TurnOf<Extended> CurrentTurnOf<Extended>();
 template Dot StepStarOf<Extended>(std::uint8_t, const TurnOf<Extended>&);
+template void StepStarsOf<Extended>(const TurnOf<Extended>&, std::uint8_t, int, Dot*);
 #if defined(VELORIN_LONG_DOUBLE_IS_EXTENDED)
 template TurnOf<long double> CurrentTurnOf<long double>();
 template Dot StepStarOf<long double>(std::uint8_t, const TurnOf<long double>&);
+template void StepStarsOf<long double>(const TurnOf<long double>&, std::uint8_t, int, Dot*);
 #endif
 
 } // namespace starfield

@@ -3,6 +3,7 @@
 #include "core/timeofday.h"
 #include "starfield/real40.h"
 
+#include <algorithm>
 #include <cstdint>
 
 // The star field engine: up to 256 stars in a cube about the origin, turned about three axes,
@@ -56,11 +57,13 @@ template <class Number> struct TurnOf {
 // there the step multiplies by the turn's values straight from memory as doubles, one copy for
 // each of its twelve products. A 40-bit value is exactly a double within a double's normal
 // range; hasDoubles says that all six are, and far enough inside it that the step's values
-// stay clear of the ends of the extended range. CurrentTurnOf fills them; a turn made otherwise
+// stay clear of the ends of the extended range, and that the eye sits on the axis at a view
+// distance that is such a double too. CurrentTurnOf fills them; a turn made otherwise
 // takes the step's general way, with the same results.
 template <> struct TurnOf<long double> {
     Real40Of<long double> sinXZ, cosXZ, sinXY, cosXY, sinYZ, cosYZ;
     double asDoubles[12] = {};
+    double distance = 0; // the view distance, with the eye offsets zero
     bool hasDoubles = false;
 };
 #endif
@@ -80,25 +83,43 @@ inline std::uint8_t LastDrawnStar() {
 // holds the two against each other.
 template <class Number> TurnOf<Number> CurrentTurnOf();
 template <class Number> Dot StepStarOf(std::uint8_t i, const TurnOf<Number>& turn);
+// Steps count stars from first on into dots, in one loop so that one star's arithmetic overlaps
+// the next's.
+template <class Number>
+void StepStarsOf(const TurnOf<Number>& turn, std::uint8_t first, int count, Dot* dots);
 
 extern template TurnOf<Extended> CurrentTurnOf<Extended>();
 extern template Dot StepStarOf<Extended>(std::uint8_t, const TurnOf<Extended>&);
+extern template void StepStarsOf<Extended>(const TurnOf<Extended>&, std::uint8_t, int, Dot*);
 #if defined(VELORIN_LONG_DOUBLE_IS_EXTENDED)
 extern template TurnOf<long double> CurrentTurnOf<long double>();
 extern template Dot StepStarOf<long double>(std::uint8_t, const TurnOf<long double>&);
+extern template void StepStarsOf<long double>(const TurnOf<long double>&, std::uint8_t, int,
+                                              Dot*);
 #endif
 
-// setPixel(column, row, colour) must draw nothing for a point outside its image.
+// setPixel(column, row, colour) must draw nothing for a point outside its image. A plotter
+// with Square(column, row, colour) takes each dot's four pixels in one call instead.
 template <class Number, class SetPixel> void DrawStarsOf(SetPixel&& setPixel) {
     const TurnOf<Number> turn = CurrentTurnOf<Number>();
-    const std::uint8_t last = LastDrawnStar();
-    for (std::uint8_t i = 0;; ++i) {
-        const Dot dot = StepStarOf<Number>(i, turn);
-        setPixel(dot.px, dot.py, dot.colour);
-        setPixel(dot.px + 1, dot.py, dot.colour);
-        setPixel(dot.px + 1, dot.py + 1, dot.colour);
-        setPixel(dot.px, dot.py + 1, dot.colour);
-        if (i == last) break;
+    const int last = LastDrawnStar();
+    // A few stars stepped, then plotted: their pixels' stores drain while the next few step.
+    constexpr int Batch = 16;
+    Dot dots[Batch];
+    for (int first = 0; first <= last; first += Batch) {
+        const int count = std::min(Batch, last + 1 - first);
+        StepStarsOf<Number>(turn, static_cast<std::uint8_t>(first), count, dots);
+        for (int k = 0; k < count; ++k) {
+            const Dot& dot = dots[k];
+            if constexpr (requires { setPixel.Square(dot.px, dot.py, dot.colour); }) {
+                setPixel.Square(dot.px, dot.py, dot.colour);
+            } else {
+                setPixel(dot.px, dot.py, dot.colour);
+                setPixel(dot.px + 1, dot.py, dot.colour);
+                setPixel(dot.px + 1, dot.py + 1, dot.colour);
+                setPixel(dot.px, dot.py + 1, dot.colour);
+            }
+        }
     }
 }
 
