@@ -192,25 +192,35 @@ void FrameDamage::CopyBackdrop(vcl::TBitmap& frame, const vcl::TBitmap& backdrop
     const port::Image& from = source->Image();
     port::Image& to = frame.Image();
     const port::Rect inBoth = port::Intersect(from.bounds(), bounds_);
+    // Where the source lies at the same place, within the whole copy's destination and the
+    // frame: a rectangle there is its rows as they stand, as nearly every dot is.
+    const port::Rect direct = port::Intersect(g.copyDest, inBoth);
+    const auto copyRows = [&](const port::Rect& area) {
+        const auto width = static_cast<std::size_t>(area.width());
+        for (std::int32_t y = area.top; y < area.bottom; ++y) {
+            const std::uint32_t* in = from.row(y) + area.left;
+            std::uint32_t* out = to.row(y) + area.left;
+            if (width <= 4)
+                for (std::size_t x = 0; x < width; ++x) out[x] = in[x];
+            else
+                std::memcpy(out, in, width * sizeof(std::uint32_t));
+        }
+    };
     const auto restore = [&](const port::Rect& rect) {
+        if (rect.empty()) return;
+        if (rect.left >= direct.left && rect.top >= direct.top && rect.right <= direct.right &&
+            rect.bottom <= direct.bottom) {
+            copyRows(rect);
+            changed_.push_back(rect);
+            return;
+        }
         // Only where the whole copy writes: the frame keeps anything beyond its destination.
         const port::Rect area = port::Intersect(rect, g.copyDest);
         if (area.empty()) return;
-        if (port::Intersect(area, inBoth) == area) {
-            // The source lies at the same place: its rows as they stand, a dot's pixel by pixel
-            // rather than through the general copy.
-            const auto width = static_cast<std::size_t>(area.width());
-            for (std::int32_t y = area.top; y < area.bottom; ++y) {
-                const std::uint32_t* in = from.row(y) + area.left;
-                std::uint32_t* out = to.row(y) + area.left;
-                if (width <= 4)
-                    for (std::size_t x = 0; x < width; ++x) out[x] = in[x];
-                else
-                    std::memcpy(out, in, width * sizeof(std::uint32_t));
-            }
-        } else {
+        if (port::Intersect(area, inBoth) == area)
+            copyRows(area);
+        else
             frame.Canvas().CopyRect(area, source->Canvas(), area);
-        }
         changed_.push_back(port::Intersect(area, bounds_));
     };
     if (all_) {

@@ -34,16 +34,29 @@ public:
     // A pixel a dot set; outside the frame it changes nothing.
     void Dot(std::int32_t x, std::int32_t y) {
         if (!bounds_.contains({x, y})) return;
-        if (!dots_.empty()) {
+        if (!dots_.empty() && touchesLast(x, y)) {
             port::Rect& last = dots_.back();
-            if (x + 1 >= last.left && x <= last.right && y + 1 >= last.top && y <= last.bottom) {
-                // Neither is empty: the bounding box is its four extremes.
-                last = {std::min(last.left, x), std::min(last.top, y), std::max(last.right, x + 1),
-                        std::max(last.bottom, y + 1)};
-                return;
-            }
+            // Neither is empty: the bounding box is its four extremes.
+            last = {std::min(last.left, x), std::min(last.top, y), std::max(last.right, x + 1),
+                    std::max(last.bottom, y + 1)};
+            return;
         }
         dots_.push_back({x, y, x + 1, y + 1});
+    }
+    // The four pixels (x, y), (x + 1, y), (x + 1, y + 1), (x, y + 1), as Dot gives them in
+    // that order: the first inside the frame joins the last box or starts one, and the others,
+    // touching it, join that box.
+    void Square(std::int32_t x, std::int32_t y) {
+        const port::Rect square = port::Intersect({x, y, x + 2, y + 2}, bounds_);
+        if (square.empty()) return;
+        // The first of the four inside: in the top row the leftmost, else the bottom row's
+        // rightmost.
+        const std::int32_t firstX = square.top == y ? square.left : square.right - 1;
+        if (!dots_.empty() && touchesLast(firstX, square.top)) {
+            dots_.back() = port::Union(dots_.back(), square);
+            return;
+        }
+        dots_.push_back(square);
     }
 
     // What the frame's present has to put on the screen, merged; this frame's dots become the
@@ -52,6 +65,11 @@ public:
 
 private:
     bool sameGeometry(const FrameGeometry& g) const;
+    // Whether pixel (x, y) touches or lies in the last box.
+    bool touchesLast(std::int32_t x, std::int32_t y) const {
+        const port::Rect& last = dots_.back();
+        return x + 1 >= last.left && x <= last.right && y + 1 >= last.top && y <= last.bottom;
+    }
 
     bool all_ = true; // the first frame restores and presents everything
     bool magnifiedStale_ = true;

@@ -36,6 +36,14 @@ struct FramePlotter {
         frame.SetPixel(x, y, colour);
         if (damage) damage->Dot(x, y);
     }
+    // A star's whole dot, its 2 x 2 pixels from (x, y): what the four calls would do.
+    void Square(std::int32_t x, std::int32_t y, std::uint32_t colour) const {
+        frame.SetPixel(x, y, colour);
+        frame.SetPixel(x + 1, y, colour);
+        frame.SetPixel(x + 1, y + 1, colour);
+        frame.SetPixel(x, y + 1, colour);
+        if (damage) damage->Square(x, y);
+    }
 };
 
 class SaverFrames {

@@ -119,6 +119,51 @@ TEST(MergeTouching, EndsWithTheSetOfMergingPlainly) {
     }
 }
 
+// ---- A dot's four pixels at once ----
+
+// What a frame of 6 x 5 presents after the given dots, as four pixel calls each or as
+// squares, and then the next frame, which restores them.
+std::vector<port::Rect> ChangedAfter(const std::vector<port::Point>& dots, bool squares) {
+    const FrameGeometry g = FrameGeometryFor(true, {6, 5});
+    vcl::TBitmap frame, backdrop;
+    frame.SetWidth(6);
+    frame.SetHeight(5);
+    backdrop.SetWidth(6);
+    backdrop.SetHeight(5);
+    FrameDamage damage;
+    damage.CopyBackdrop(frame, backdrop, g);
+    damage.Changed(); // the first frame goes out whole
+    damage.CopyBackdrop(frame, backdrop, g);
+    for (const port::Point& d : dots) {
+        if (squares) {
+            damage.Square(d.x, d.y);
+        } else {
+            damage.Dot(d.x, d.y);
+            damage.Dot(d.x + 1, d.y);
+            damage.Dot(d.x + 1, d.y + 1);
+            damage.Dot(d.x, d.y + 1);
+        }
+    }
+    const std::span<const port::Rect> drawn = damage.Changed();
+    std::vector<port::Rect> changed(drawn.begin(), drawn.end());
+    damage.CopyBackdrop(frame, backdrop, g);
+    const std::span<const port::Rect> restored = damage.Changed();
+    changed.insert(changed.end(), restored.begin(), restored.end());
+    return changed;
+}
+
+TEST(FrameDamage, ASquareMarksWhatItsFourPixelsMark) {
+    // Runs of up to four dots anywhere from two pixels off the frame to past its far edges:
+    // every clipping of a square, touching the last box or not.
+    std::mt19937 random(7);
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<port::Point> dots(1 + random() % 4);
+        for (port::Point& d : dots)
+            d = {static_cast<int>(random() % 10) - 2, static_cast<int>(random() % 9) - 2};
+        ASSERT_EQ(ChangedAfter(dots, true), ChangedAfter(dots, false)) << "round " << round;
+    }
+}
+
 // ---- The two ways side by side ----
 
 constexpr int Frames = 1000;
