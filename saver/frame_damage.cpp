@@ -206,29 +206,31 @@ void FrameDamage::CopyBackdrop(vcl::TBitmap& frame, const vcl::TBitmap& backdrop
                 std::memcpy(out, in, width * sizeof(std::uint32_t));
         }
     };
-    const auto restore = [&](const port::Rect& rect) {
-        if (rect.empty()) return;
+    // Restores rect and gives what that changed.
+    const auto restore = [&](const port::Rect& rect) -> port::Rect {
+        if (rect.empty()) return {};
         if (rect.left >= direct.left && rect.top >= direct.top && rect.right <= direct.right &&
             rect.bottom <= direct.bottom) {
             copyRows(rect);
-            changed_.push_back(rect);
-            return;
+            return rect;
         }
         // Only where the whole copy writes: the frame keeps anything beyond its destination.
         const port::Rect area = port::Intersect(rect, g.copyDest);
-        if (area.empty()) return;
+        if (area.empty()) return {};
         if (port::Intersect(area, inBoth) == area)
             copyRows(area);
         else
             frame.Canvas().CopyRect(area, source->Canvas(), area);
-        changed_.push_back(port::Intersect(area, bounds_));
+        return port::Intersect(area, bounds_);
     };
+    restoredSquares_.clear();
     if (all_) {
-        restore(bounds_);
+        changed_.push_back(restore(bounds_));
         return;
     }
-    for (const port::Rect& rect : lastDots_) restore(rect);
-    for (const port::Rect& rect : marked_) restore(rect);
+    for (const port::Rect& rect : lastDots_) changed_.push_back(restore(rect));
+    for (const port::Rect& rect : marked_) changed_.push_back(restore(rect));
+    for (const port::Rect& rect : lastSquares_) restoredSquares_.push_back(restore(rect));
 }
 
 std::span<const port::Rect> FrameDamage::Changed() {
@@ -237,10 +239,29 @@ std::span<const port::Rect> FrameDamage::Changed() {
     } else {
         changed_.insert(changed_.end(), dots_.begin(), dots_.end());
         changed_.insert(changed_.end(), overdrawn_.begin(), overdrawn_.end());
+        // A star's dot and where it was last frame, as one box where they touch: half the
+        // boxes for the merge, and the same result, as merging touching boxes in any order is.
+        const std::size_t paired = std::min(restoredSquares_.size(), squares_.size());
+        for (std::size_t k = 0; k < paired; ++k) {
+            const port::Rect& was = restoredSquares_[k];
+            const port::Rect& is = squares_[k];
+            if (!was.empty() && !is.empty() && was.left <= is.right && is.left <= was.right &&
+                was.top <= is.bottom && is.top <= was.bottom) {
+                changed_.push_back(port::Union(was, is));
+            } else {
+                changed_.push_back(was);
+                changed_.push_back(is);
+            }
+        }
+        changed_.insert(changed_.end(), restoredSquares_.begin() + paired, restoredSquares_.end());
+        changed_.insert(changed_.end(), squares_.begin() + paired, squares_.end());
         MergeTouching(changed_);
     }
     lastDots_.swap(dots_);
     dots_.clear();
+    lastSquares_.swap(squares_);
+    squares_.clear();
+    restoredSquares_.clear();
     marked_.clear();
     overdrawn_.clear();
     all_ = false;

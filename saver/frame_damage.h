@@ -43,20 +43,10 @@ public:
         }
         dots_.push_back({x, y, x + 1, y + 1});
     }
-    // The four pixels (x, y), (x + 1, y), (x + 1, y + 1), (x, y + 1), as Dot gives them in
-    // that order: the first inside the frame joins the last box or starts one, and the others,
-    // touching it, join that box.
+    // A star's whole dot, the four pixels from (x, y) to (x + 1, y + 1), one call a star in the
+    // stars' order: the next frame pairs it with the same star's, which nearly always touches.
     void Square(std::int32_t x, std::int32_t y) {
-        const port::Rect square = port::Intersect({x, y, x + 2, y + 2}, bounds_);
-        if (square.empty()) return;
-        // The first of the four inside: in the top row the leftmost, else the bottom row's
-        // rightmost.
-        const std::int32_t firstX = square.top == y ? square.left : square.right - 1;
-        if (!dots_.empty() && touchesLast(firstX, square.top)) {
-            dots_.back() = port::Union(dots_.back(), square);
-            return;
-        }
-        dots_.push_back(square);
+        squares_.push_back(port::Intersect({x, y, x + 2, y + 2}, bounds_));
     }
 
     // What the frame's present has to put on the screen, merged; this frame's dots become the
@@ -65,7 +55,7 @@ public:
 
 private:
     bool sameGeometry(const FrameGeometry& g) const;
-    // Whether pixel (x, y) touches or lies in the last box.
+    // Whether pixel (x, y) touches or lies in the last dot's box.
     bool touchesLast(std::int32_t x, std::int32_t y) const {
         const port::Rect& last = dots_.back();
         return x + 1 >= last.left && x <= last.right && y + 1 >= last.top && y <= last.bottom;
@@ -80,6 +70,9 @@ private:
     vcl::TBitmap magnified_;            // windowed: the backdrop copy's whole result
     std::vector<port::Rect> dots_;      // drawn this frame
     std::vector<port::Rect> lastDots_;  // drawn last frame, restored by this one
+    std::vector<port::Rect> squares_;   // this frame's, one a star, some empty
+    std::vector<port::Rect> lastSquares_;
+    std::vector<port::Rect> restoredSquares_; // what restoring each of lastSquares_ changed
     std::vector<port::Rect> marked_;    // to restore and present
     std::vector<port::Rect> overdrawn_; // to present only
     std::vector<port::Rect> changed_;
