@@ -51,8 +51,10 @@ struct X11Platform::Impl {
     bool hackWindowGiven = false; // the first borderless window has become the hack's
 
     // The monitors, the primary first: the program's screen is the primary one, its screen
-    // coordinates start at the primary's top-left. A hack's screen is the whole root.
+    // coordinates start at the primary's top-left. A hack's screen is the whole root. The
+    // program's follow the server's changes as they are heard of; a hack's are never listed.
     std::vector<Rect> monitors;
+    int randrEventBase = -1; // RandR's first event number; -1 where it has none or for a hack
     Point origin() const { return {monitors.front().left, monitors.front().top}; }
     // While the saver window shows: a black window on each other monitor, its input the
     // saver's.
@@ -74,6 +76,10 @@ struct X11Platform::Impl {
     void activate(Window window);
     void restoreAndRaise(Window window, bool restore);
     Window createBlackout(const Rect& monitor);
+
+    // display.cpp
+    // The monitors as the server has them now, arranged.
+    std::vector<Rect> listMonitors() const;
 
     // blackouts.cpp
     // The saver window (ours, borderless, no hack's) blacks out the other monitors.

@@ -51,6 +51,68 @@ public:
     bool ok = false;
 };
 
+// Another resolution for the suite's Xvfb while this lives, as a user adds one: a mode named
+// "velorin-test" of that size on its output, which xrandr --output screen --mode chooses.
+// Whatever was changed meanwhile is undone.
+class Resolution {
+public:
+    Resolution(int width, int height) {
+        const auto n = [](int value) { return std::to_string(value); };
+        // Timings that need only be well formed: nothing shows them.
+        ok = Shell("xrandr --newmode velorin-test 40 " + n(width) + " " + n(width + 40) + " " +
+                   n(width + 168) + " " + n(width + 256) + " " + n(height) + " " + n(height + 1) +
+                   " " + n(height + 5) + " " + n(height + 28)) == 0 &&
+             Shell("xrandr --addmode screen velorin-test") == 0;
+    }
+    ~Resolution() {
+        Shell("{ xrandr --delmonitor right; xrandr --delmonitor left; xrandr --output screen "
+              "--mode 1024x768; xrandr --delmode screen velorin-test; xrandr --rmmode "
+              "velorin-test; } 2>/dev/null");
+    }
+    bool ok = false;
+};
+
+// Takes the platform's messages until its screen is of that size.
+bool ScreenBecomes(port::X11Platform& platform, port::Size size) {
+    return WaitUntil([&] {
+        port::Message message;
+        while (platform.peekMessage(message)) {
+        }
+        return platform.screenSize() == size;
+    });
+}
+
+TEST(X11Monitors, TheScreenFollowsTheServersChanges) {
+    port::X11Platform platform({"velorin"});
+    ASSERT_EQ(platform.screenSize(), (port::Size{1024, 768}));
+    const Resolution smaller(800, 600);
+    ASSERT_TRUE(smaller.ok);
+    struct Step {
+        const char* change;
+        const char* command;
+        port::Size screen;
+    };
+    const Step steps[] = {
+        {"a smaller resolution", "xrandr --output screen --mode velorin-test", {800, 600}},
+        // Monitors set or deleted come as the root's ConfigureNotify only, no RandR event.
+        {"two monitors set, the primary cut to the screen",
+         "xrandr --setmonitor left 600/160x768/200+0+0 screen && "
+         "xrandr --setmonitor '*right' 424/110x500/130+600+0 none",
+         {200, 500}},
+        {"the framebuffer alone larger", "xrandr --fb 1024x768", {424, 500}},
+        {"the monitors deleted",
+         "xrandr --delmonitor right && xrandr --delmonitor left",
+         {800, 600}},
+        {"the first resolution", "xrandr --output screen --mode 1024x768", {1024, 768}},
+    };
+    for (const Step& step : steps) {
+        ASSERT_EQ(Shell(std::string(step.command) + " >/dev/null"), 0) << step.change;
+        EXPECT_TRUE(ScreenBecomes(platform, step.screen))
+            << step.change << ": " << platform.screenSize().width << "x"
+            << platform.screenSize().height;
+    }
+}
+
 // Our viewable top-level windows of that geometry.
 std::vector<Window> ViewableAt(const Probe& probe, const Geometry& wanted) {
     std::vector<Window> found;
