@@ -73,7 +73,7 @@ void X11Platform::Impl::translate(XEvent& event) {
     // Heard of without a round trip, so that asking for the screen size every frame costs none.
     if (hack.kind == HackWindow::Kind::Ordinary &&
         x11::TakeScreenChange(event, x.root(), randrEventBase)) {
-        monitors = listMonitors();
+        followMonitors();
         return;
     }
     if (isBlackout(event.xany.window) && !takeAsSaverInput(event)) return;

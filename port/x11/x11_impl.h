@@ -56,10 +56,14 @@ struct X11Platform::Impl {
     std::vector<Rect> monitors;
     int randrEventBase = -1; // RandR's first event number; -1 where it has none or for a hack
     Point origin() const { return {monitors.front().left, monitors.front().top}; }
-    // While the saver window shows: a black window on each other monitor, its input the
-    // saver's.
+    // While the saver window shows, on one monitor as on several, since more may come: a black
+    // window on each other monitor, its input the saver's.
+    struct Blackout {
+        Rect monitor;
+        Window window;
+    };
     Window blackoutOwner = None;
-    std::vector<Window> blackouts;
+    std::vector<Blackout> blackouts;
 
     int cursorCounter = 0;
     Point pointerStart; // where the pointer watch started, on the root window
@@ -82,10 +86,15 @@ struct X11Platform::Impl {
     std::vector<Rect> listMonitors() const;
 
     // blackouts.cpp
+    // The screen changed: its monitors are listed again, and while the saver window shows, it
+    // and the black windows cover the new arrangement.
+    void followMonitors();
     // The saver window (ours, borderless, no hack's) blacks out the other monitors.
     bool blacksOutOthers(Window window);
     void showBlackouts(Window saver);
     void hideBlackouts();
+    // A black window on each monitor but the primary, keeping those already there.
+    void coverOtherMonitors();
     // Input on a black window becomes the saver window's; false for anything else on one.
     bool takeAsSaverInput(XEvent& event) const;
     bool isBlackout(Window window) const;
