@@ -378,13 +378,21 @@ X11Platform::Impl::Impl(X11Platform& owner, const HackWindow& hackWindow)
                       return x.isLocal() && !turnedOff;
                   }()),
       hack(hackWindow) {
-    // A hack draws into the window it is given, across whatever monitors that spans.
+    // A hack draws into the window it is given, across whatever monitors that spans, and
+    // follows that window's size.
+    if (hack.kind == HackWindow::Kind::Ordinary) {
+        randrEventBase = x11::SelectScreenChanges(display(), x.root());
+    }
+    monitors = listMonitors();
+    checkHackWindow();
+    if (hack.kind != HackWindow::Kind::Ordinary) x11::EndQuietlyOnLostConnection();
+}
+
+std::vector<Rect> X11Platform::Impl::listMonitors() const {
     const std::vector<x11::ListedMonitor> listed = hack.kind == HackWindow::Kind::Ordinary
                                                        ? x11::ListMonitors(display(), x.root())
                                                        : std::vector<x11::ListedMonitor>{};
-    monitors = x11::ArrangeMonitors(listed, x.screenSize());
-    checkHackWindow();
-    if (hack.kind != HackWindow::Kind::Ordinary) x11::EndQuietlyOnLostConnection();
+    return x11::ArrangeMonitors(listed, x.screenSize());
 }
 
 X11Platform::Impl::~Impl() {

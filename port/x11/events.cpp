@@ -2,6 +2,7 @@
 // The saver calls peekMessage in a tight loop between frames, so taking nothing costs one
 // non-blocking read of the connection and nothing more.
 #include "port/common/keymap.h"
+#include "port/x11/monitors.h"
 #include "port/x11/x11_impl.h"
 
 #include <X11/keysym.h>
@@ -69,6 +70,12 @@ void X11Platform::Impl::takeSignal() {
 
 void X11Platform::Impl::translate(XEvent& event) {
     if (framebuffer.isCompletion(event)) return;
+    // Heard of without a round trip, so that asking for the screen size every frame costs none.
+    if (hack.kind == HackWindow::Kind::Ordinary &&
+        x11::TakeScreenChange(event, x.root(), randrEventBase)) {
+        followMonitors();
+        return;
+    }
     if (isBlackout(event.xany.window) && !takeAsSaverInput(event)) return;
     const Window window = event.xany.window;
     OwnWindow* record = own(window);

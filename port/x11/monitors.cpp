@@ -43,4 +43,23 @@ std::vector<ListedMonitor> ListMonitors(Display* display, Window root) {
     return listed;
 }
 
+int SelectScreenChanges(Display* display, Window root) {
+    XSelectInput(display, root, StructureNotifyMask);
+    int eventBase = 0;
+    int errorBase = 0;
+    if (!XRRQueryExtension(display, &eventBase, &errorBase)) return -1;
+    XRRSelectInput(display, root, RRScreenChangeNotifyMask);
+    return eventBase;
+}
+
+bool TakeScreenChange(XEvent& event, Window root, int randrEventBase) {
+    const bool rootConfigured = event.type == ConfigureNotify && event.xconfigure.window == root;
+    const bool screenChanged =
+        randrEventBase >= 0 && event.type == randrEventBase + RRScreenChangeNotify;
+    if (!rootConfigured && !screenChanged) return false;
+    // DisplayWidth and DisplayHeight follow only this way.
+    XRRUpdateConfiguration(&event);
+    return true;
+}
+
 } // namespace port::x11

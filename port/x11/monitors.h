@@ -23,4 +23,12 @@ std::vector<Rect> ArrangeMonitors(const std::vector<ListedMonitor>& listed, Size
 // has no such RandR.
 std::vector<ListedMonitor> ListMonitors(Display* display, Window root);
 
+// Asks the server to tell this client of changes to the screen of root: RandR's screen change
+// (a new size, mode, output or primary) and the root's ConfigureNotify, by which RandR 1.5 tells
+// of monitors set or deleted. Returns RandR's first event number, or -1 where it has none.
+int SelectScreenChanges(Display* display, Window root);
+
+// True for one of those events, after bringing Xlib's screen size up to date with it.
+bool TakeScreenChange(XEvent& event, Window root, int randrEventBase);
+
 } // namespace port::x11

@@ -50,7 +50,8 @@ Cursor X11Platform::Impl::hiddenCursor() {
 
 // Windows made while the cursor is hidden take the invisible one when they are created.
 void X11Platform::Impl::applyCursorToAll() {
-    std::vector<Window> ours = blackouts;
+    std::vector<Window> ours;
+    for (const Blackout& blackout : blackouts) ours.push_back(blackout.window);
     for (const auto& entry : windows) {
         if (!entry.second.foreign()) ours.push_back(entry.first); // not another program's cursor
     }

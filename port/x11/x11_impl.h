@@ -51,13 +51,19 @@ struct X11Platform::Impl {
     bool hackWindowGiven = false; // the first borderless window has become the hack's
 
     // The monitors, the primary first: the program's screen is the primary one, its screen
-    // coordinates start at the primary's top-left. A hack's screen is the whole root.
+    // coordinates start at the primary's top-left. A hack's screen is the whole root. The
+    // program's follow the server's changes as they are heard of; a hack's are never listed.
     std::vector<Rect> monitors;
+    int randrEventBase = -1; // RandR's first event number; -1 where it has none or for a hack
     Point origin() const { return {monitors.front().left, monitors.front().top}; }
-    // While the saver window shows: a black window on each other monitor, its input the
-    // saver's.
+    // While the saver window shows, on one monitor as on several, since more may come: a black
+    // window on each other monitor, its input the saver's.
+    struct Blackout {
+        Rect monitor;
+        Window window;
+    };
     Window blackoutOwner = None;
-    std::vector<Window> blackouts;
+    std::vector<Blackout> blackouts;
 
     int cursorCounter = 0;
     Point pointerStart; // where the pointer watch started, on the root window
@@ -75,11 +81,20 @@ struct X11Platform::Impl {
     void restoreAndRaise(Window window, bool restore);
     Window createBlackout(const Rect& monitor);
 
+    // display.cpp
+    // The monitors as the server has them now, arranged.
+    std::vector<Rect> listMonitors() const;
+
     // blackouts.cpp
+    // The screen changed: its monitors are listed again, and while the saver window shows, it
+    // and the black windows cover the new arrangement.
+    void followMonitors();
     // The saver window (ours, borderless, no hack's) blacks out the other monitors.
     bool blacksOutOthers(Window window);
     void showBlackouts(Window saver);
     void hideBlackouts();
+    // A black window on each monitor but the primary, keeping those already there.
+    void coverOtherMonitors();
     // Input on a black window becomes the saver window's; false for anything else on one.
     bool takeAsSaverInput(XEvent& event) const;
     bool isBlackout(Window window) const;

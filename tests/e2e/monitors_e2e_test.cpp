@@ -102,6 +102,25 @@ TEST_P(MonitorsE2E, InputOverTheBlackMonitorEndsItAsOnTheSaver) {
     }
 }
 
+// The monitors going while the saver runs: its window comes over the whole screen, the black
+// one goes, and the frames go on.
+TEST_P(MonitorsE2E, WhenTheMonitorsGoTheSaverGoesOnOverTheWholeScreen) {
+    ProgramProcess process(sandbox, {"/s"});
+    const Window saver = waitForWindow(process, Primary);
+    ASSERT_NE(saver, 0u) << process.output();
+    ASSERT_NE(waitForWindow(process, Left), 0u);
+    ASSERT_EQ(x11test::Shell("xrandr --delmonitor right && xrandr --delmonitor left"), 0);
+    EXPECT_EQ(waitForWindow(process, {0, 0, 1024, 768}), saver);
+    EXPECT_TRUE(x11test::WaitUntil(
+        [&] { return e2e::ViewableWindowsOf(probe.display(), process.pid()).size() == 1; }));
+    const auto drawn = probe.pixels(saver, {0, 0, 424, 500});
+    EXPECT_TRUE(x11test::WaitUntil([&] {
+        return probe.pixels(saver, {0, 0, 424, 500}) != drawn;
+    })) << "no frame after the change";
+    EXPECT_EQ(x11test::Shell("xdotool key a"), 0);
+    EXPECT_EQ(process.waitForExit(Soon), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManager, MonitorsE2E, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& param) {
                              return param.param ? "openbox" : "bare";

@@ -66,6 +66,7 @@ struct Geometry {
     int y = 0;
     int width = 0;
     int height = 0;
+    friend auto operator<=>(const Geometry&, const Geometry&) = default;
 };
 
 // Another client on the display.
