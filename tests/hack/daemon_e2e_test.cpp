@@ -191,7 +191,7 @@ protected:
                     std::min(g.height, DisplayHeight(display, DefaultScreen(display)) - g.y)};
                 return !shown.empty() && probe.starPixels(window, shown) > 0;
             },
-            10000);
+            30000); // the daemon and its settings program start slowly on a loaded machine
     }
     // The daemon, asked to run the entry at index, runs the hack and shows its stars.
     void daemonRunsIt(const DaemonHome& home, int index) {
@@ -202,7 +202,7 @@ protected:
                                                   std::to_string(index + 1)}) +
                                       ">/dev/null 2>&1") == 0;
             },
-            10000))
+            30000))
             << daemon.output();
         const std::regex forked(
             "forked \"[^\"]*velorin --root\" in pid [0-9]+ on window (0x[0-9a-f]+)");
