@@ -66,14 +66,14 @@ private:
     std::vector<port::Rect> backdropChanges_; // since the last frame, in backdrop coordinates
     bool haveGeometry_ = false;
     FrameGeometry geometry_{};
-    port::Rect bounds_;                 // the frame image's
-    vcl::TBitmap magnified_;            // windowed: the backdrop copy's whole result
-    std::vector<port::Rect> dots_;      // drawn this frame
-    std::vector<port::Rect> lastDots_;  // drawn last frame, restored by this one
-    std::vector<port::Rect> squares_;   // this frame's, one a star, some empty
+    port::Rect bounds_;                // the frame image's
+    vcl::TBitmap magnified_;           // windowed: the backdrop copy's whole result
+    std::vector<port::Rect> dots_;     // drawn this frame
+    std::vector<port::Rect> lastDots_; // drawn last frame, restored by this one
+    std::vector<port::Rect> squares_;  // this frame's, one a star, some empty
     std::vector<port::Rect> lastSquares_;
     std::vector<port::Rect> restoredSquares_; // what restoring each of lastSquares_ changed
-    std::vector<port::Rect> marked_;    // to restore and present
-    std::vector<port::Rect> overdrawn_; // to present only
+    std::vector<port::Rect> marked_;          // to restore and present
+    std::vector<port::Rect> overdrawn_;       // to present only
     std::vector<port::Rect> changed_;
 };

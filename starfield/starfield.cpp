@@ -193,7 +193,7 @@ struct TurnDoubles {
 
 // The step, with the turn's values c and a rounding to 40 bits, store.
 template <class Number, class Values, class Store>
-[[gnu::always_inline]] inline Dot Step(std::uint8_t i, const Values& c, Store store) {
+VELORIN_EXTENDED_INLINE Dot Step(std::uint8_t i, const Values& c, Store store) {
     Star& star = StarTable[i];
     const Number x(star.x), y(star.y), z(star.z);
 
@@ -219,10 +219,10 @@ template <class Number, class Values, class Store>
     {
         const Number distance = As<Number>(ViewDistance);
         if (!(z2 == distance)) {
-            ScreenX[i] = Low16(
-                Truncate32((As<Number>(EyeOffsetX) * z2 - distance * x2) / (z2 - distance)));
-            ScreenY[i] = Low16(
-                Truncate32((As<Number>(EyeOffsetY) * z2 - distance * y2) / (z2 - distance)));
+            ScreenX[i] =
+                Low16(Truncate32((As<Number>(EyeOffsetX) * z2 - distance * x2) / (z2 - distance)));
+            ScreenY[i] =
+                Low16(Truncate32((As<Number>(EyeOffsetY) * z2 - distance * y2) / (z2 - distance)));
         }
     }
     const std::uint32_t colour = z2 >= Number(0) ? White : Grey;
@@ -236,10 +236,12 @@ template <class Number, class Values, class Store>
 }
 } // namespace
 
-template <class Number> [[gnu::always_inline]] inline Dot StepStarInline(std::uint8_t i, const TurnOf<Number>& t) {
+template <class Number>
+VELORIN_EXTENDED_INLINE Dot StepStarInline(std::uint8_t i, const TurnOf<Number>& t) {
 #if defined(VELORIN_LONG_DOUBLE_IS_EXTENDED)
     if constexpr (std::is_same_v<Number, long double>)
-        if (t.hasDoubles) return Step<Number>(i, TurnDoubles{t.asDoubles, t.distance}, StoreInRange{});
+        if (t.hasDoubles)
+            return Step<Number>(i, TurnDoubles{t.asDoubles, t.distance}, StoreInRange{});
 #endif
     return Step<Number>(i, TurnValues<Number>{t}, StoreAsReal40<Number>{});
 }

@@ -94,8 +94,7 @@ extern template void StepStarsOf<Extended>(const TurnOf<Extended>&, std::uint8_t
 #if defined(VELORIN_LONG_DOUBLE_IS_EXTENDED)
 extern template TurnOf<long double> CurrentTurnOf<long double>();
 extern template Dot StepStarOf<long double>(std::uint8_t, const TurnOf<long double>&);
-extern template void StepStarsOf<long double>(const TurnOf<long double>&, std::uint8_t, int,
-                                              Dot*);
+extern template void StepStarsOf<long double>(const TurnOf<long double>&, std::uint8_t, int, Dot*);
 #endif
 
 // setPixel(column, row, colour) must draw nothing for a point outside its image. A plotter
