@@ -1,5 +1,6 @@
 """The web page's budgets, measured: what the browser downloads of script and WebAssembly,
-compressed, and what a frame costs in headless chromium. Prints; asserts nothing.
+compressed, what a frame costs in headless chromium, and what DrawStars alone costs a star there.
+Prints; asserts nothing.
 
     /usr/bin/python3 tests/web/bench_page.py [SITE [FRAMES]]     (SITE: build/web)
 """
@@ -36,6 +37,12 @@ def main():
                   "puts (budget 2 ms), over %d frames"
                   % ("full" if full else "windowed", result["composeMs"], result["frameMs"],
                      frames))
+        # The fastest of a few rounds: the one least disturbed by other work on the machine.
+        for amount in (255, 127):
+            call = "velorin.benchStars(%d, %d).nsPerStar" % (amount, frames * 2)
+            rounds = sorted(browser.evaluate(call) for _ in range(5))
+            print("DrawStars: %.0f ns a star (budget 1000 ns), %d stars, %d frames a round, "
+                  "rounds up to %.0f ns" % (rounds[0], (amount >> 1) + 1, frames * 2, rounds[-1]))
 
 
 if __name__ == "__main__":

@@ -301,6 +301,20 @@
     return result;
   }
 
+  // Nanoseconds a star of DrawStars alone, with a plotter that only sums, over frames frames at
+  // amount (0 to 255: (amount >> 1) + 1 stars). The engine has one star table, so the session
+  // gives way to it and a preview starts afresh after.
+  function benchStars(amount, frames) {
+    run = null;
+    module._velorin_stop();
+    module._velorin_bench_stars(amount, 20);
+    const start = performance.now();
+    const sum = module._velorin_bench_stars(amount, frames);
+    const ms = performance.now() - start;
+    startPreview();
+    return { nsPerStar: (ms * 1e6) / (frames * ((amount >> 1) + 1)), sum };
+  }
+
   // What the tests use.
   window.velorin = {
     ready: null,
@@ -325,6 +339,7 @@
     },
     checksum,
     bench,
+    benchStars,
   };
 
   window.velorin.ready = VelorinModule().then((loaded) => {
