@@ -1,17 +1,38 @@
 #pragma once
 #include "port/geometry.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 namespace port {
+
+// Pixel storage of a large image starting on a page (a small one on a cache line): where two
+// frames sit relative to each other then never depends on the heap, and a copy between them
+// never runs at a distance the processor takes for a dependency (rows 16 bytes apart modulo
+// 4 KiB made a whole-frame copy 3.5 times slower).
+template <class T> struct PageAligned {
+    using value_type = T;
+    PageAligned() = default;
+    template <class U> constexpr PageAligned(const PageAligned<U>&) noexcept {}
+    static std::align_val_t AlignmentFor(std::size_t n) {
+        return std::align_val_t{n * sizeof(T) >= 65536 ? 4096u : 64u};
+    }
+    T* allocate(std::size_t n) {
+        return static_cast<T*>(::operator new(n * sizeof(T), AlignmentFor(n)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept { ::operator delete(p, AlignmentFor(n)); }
+    friend bool operator==(const PageAligned&, const PageAligned&) { return true; }
+};
+using Pixels = std::vector<std::uint32_t, PageAligned<std::uint32_t>>;
 
 // A plain 32-bit pixel buffer, 0x00RRGGBB, rows top to bottom with no padding. Windows present
 // these; nothing per pixel crosses the port boundary.
 struct Image {
     std::int32_t width = 0;
     std::int32_t height = 0;
-    std::vector<std::uint32_t> pixels;
+    Pixels pixels;
 
     Image() = default;
     Image(std::int32_t w, std::int32_t h, Colour fill = 0)
@@ -25,7 +46,7 @@ struct Image {
             static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
         // Far smaller than before: the memory goes back rather than wait for a larger size.
         if (count < pixels.capacity() / 2)
-            std::vector<std::uint32_t>(count, fill).swap(pixels);
+            Pixels(count, fill).swap(pixels);
         else
             pixels.assign(count, fill);
     }

@@ -184,7 +184,8 @@ TEST_P(PresentTest, PutsTheImagesPixelsOnTheWindow) {
     const port::Image frame = Pattern(1024, 768, 0);
     platform.present(window, frame, frame.bounds(), {0, 0});
     Sync(platform);
-    EXPECT_EQ(probe.pixels(window, frame.bounds()), probe.shown(window, frame.pixels));
+    EXPECT_EQ(probe.pixels(window, frame.bounds()),
+              probe.shown(window, {frame.pixels.begin(), frame.pixels.end()}));
 
     // Several frames in a row through the same buffer: the last one is what shows.
     for (std::uint32_t salt = 1; salt <= 5; ++salt) {
@@ -192,8 +193,9 @@ TEST_P(PresentTest, PutsTheImagesPixelsOnTheWindow) {
         platform.present(window, next, next.bounds(), {0, 0});
     }
     Sync(platform);
+    const port::Image last = Pattern(1024, 768, 200);
     EXPECT_EQ(probe.pixels(window, {0, 0, 1024, 768}),
-              probe.shown(window, Pattern(1024, 768, 200).pixels));
+              probe.shown(window, {last.pixels.begin(), last.pixels.end()}));
 
     // A part of a small image, clipped by the image and by the window's left and bottom edges.
     const port::Image patch = Pattern(60, 40, 99);
