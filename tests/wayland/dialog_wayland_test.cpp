@@ -252,11 +252,14 @@ TEST(DialogCaption, ADragOnItMovesTheDialogAndItsCloseBoxClosesIt) {
     ASSERT_TRUE(dialog.waitReady()) << dialog.output() << weston.log();
     // weston draws its pointer into the screenshots: it waits outside while they are taken.
     auto pointerAway = [&] { weston.xdotool({"mousemove", "1050", "790"}); };
-    pointerAway();
     const port::Image expected = HeadlessDialog();
     std::optional<port::Point> at;
     ASSERT_TRUE(waytest::WaitFor(
-        [&] { return (at = Find(weston.screenshot(), expected)).has_value(); }, Soon));
+        [&] {
+            pointerAway();
+            return (at = Find(weston.screenshot(), expected)).has_value();
+        },
+        Soon));
 
     auto text = [](int n) { return std::to_string(n); };
     // weston follows the pointer once its window has seen it come in: in and out until its
@@ -277,22 +280,33 @@ TEST(DialogCaption, ADragOnItMovesTheDialogAndItsCloseBoxClosesIt) {
     for (int y = 0; y < lower.height; ++y)
         std::copy(expected.row(y + Top), expected.row(y + Top) + expected.width, lower.row(y));
     std::optional<port::Point> moved;
+    // At most 20 steps, so that however late weston starts the move the dialog stays on the
+    // screen.
+    int steps = 0;
     const bool follows = waytest::WaitFor(
         [&] {
-            weston.xdotool({"mousemove_relative", "10", "5"});
+            if (steps++ < 20) weston.xdotool({"mousemove_relative", "10", "5"});
             moved = Find(weston.screenshot(), lower);
             return moved && moved->x > at->x && moved->y - Top > at->y;
         },
         Soon);
     EXPECT_TRUE(follows) << "the dialog stayed at " << at->x << ", " << at->y;
     weston.xdotool({"mouseup", "1"});
-    pointerAway();
+    // The pointer stays on the caption, clear of the lower part: moved away before weston has
+    // taken the release, it would drag the dialog on.
+    std::optional<port::Point> settled;
     EXPECT_TRUE(waytest::WaitFor(
-        [&] { return (moved = Find(weston.screenshot(), expected)).has_value(); }, Soon));
-    if (!moved) moved = at;
+        [&] {
+            const std::optional<port::Point> now = Find(weston.screenshot(), lower);
+            const bool still = now && now == settled;
+            settled = now;
+            return still;
+        },
+        Soon));
+    const port::Point top = settled ? port::Point{settled->x, settled->y - Top} : *at;
 
     // The close box: at the caption's right end, 16 x 14.
-    weston.xdotool({"mousemove", text(moved->x + 402), text(moved->y - 9), "click", "1"});
+    weston.xdotool({"mousemove", text(top.x + 402), text(top.y - 9), "click", "1"});
     EXPECT_EQ(dialog.waitForExit(Soon), 0);
     EXPECT_FALSE(std::filesystem::exists(sandbox.settingsFile()));
 }

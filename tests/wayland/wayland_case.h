@@ -7,7 +7,9 @@
 
 namespace waytest {
 
-inline constexpr int Soon = 5000; // ms
+// How long a wait for what must come may take, in ms: generous, as compositors start and draw
+// slowly on a loaded machine, and a wait ends as soon as what it waits for is there.
+inline constexpr int Soon = 15000;
 
 #define VELORIN_NEEDS_WAYLAND()                                                                    \
     do {                                                                                           \
