@@ -12,6 +12,7 @@
 extern "C" void* __libc_malloc(std::size_t size);
 extern "C" void* __libc_calloc(std::size_t count, std::size_t size);
 extern "C" void* __libc_realloc(void* block, std::size_t size);
+extern "C" void* __libc_memalign(std::size_t alignment, std::size_t size);
 
 namespace {
 
@@ -47,4 +48,21 @@ extern "C" void* calloc(std::size_t count, std::size_t size) {
 
 extern "C" void* realloc(void* block, std::size_t size) {
     return Fails(size) ? nullptr : __libc_realloc(block, size);
+}
+
+// The aligned ways, which large pixel buffers take.
+extern "C" void* aligned_alloc(std::size_t alignment, std::size_t size) {
+    return Fails(size) ? nullptr : __libc_memalign(alignment, size);
+}
+
+extern "C" void* memalign(std::size_t alignment, std::size_t size) {
+    return Fails(size) ? nullptr : __libc_memalign(alignment, size);
+}
+
+extern "C" int posix_memalign(void** block, std::size_t alignment, std::size_t size) {
+    if (Fails(size)) return ENOMEM;
+    void* const got = __libc_memalign(alignment, size);
+    if (!got) return ENOMEM;
+    *block = got;
+    return 0;
 }
