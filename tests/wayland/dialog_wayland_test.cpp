@@ -250,8 +250,10 @@ TEST(DialogCaption, ADragOnItMovesTheDialogAndItsCloseBoxClosesIt) {
     Sandbox sandbox;
     WaylandProgram dialog(sandbox, {"/c"}, weston);
     ASSERT_TRUE(dialog.waitReady()) << dialog.output() << weston.log();
-    // weston draws its pointer into the screenshots: it waits outside while they are taken.
-    auto pointerAway = [&] { weston.xdotool({"mousemove", "1050", "790"}); };
+    // weston draws its pointer into the screenshots: it waits outside while they are taken. It
+    // goes by the top left corner first, so that weston sees it come in and leave, and where
+    // weston has not yet taken the leave its pointer is far from the dialog.
+    auto pointerAway = [&] { weston.xdotool({"mousemove", "2", "2", "mousemove", "1050", "790"}); };
     const port::Image expected = HeadlessDialog();
     std::optional<port::Point> at;
     ASSERT_TRUE(waytest::WaitFor(
