@@ -20,11 +20,12 @@ test_packages+=(x11-xserver-utils)
 # The hack under the real daemon, and the package and its checks.
 test_packages+=(xscreensaver lintian mandoc desktop-file-utils libxml2-utils dpkg-dev file)
 # The arm64 cross build and its runs under qemu-user (scripts/arm64.sh); the arm64 libraries are
-# Multi-Arch: same, beside the host's.
+# Multi-Arch: same, beside the host's. The emulated programs load the arm64 C++ runtime from
+# there too: the cross compiler's own copy is not where the loader looks.
 test_packages+=(g++-aarch64-linux-gnu qemu-user)
 test_packages_arm64=(libx11-dev:arm64 libxext-dev:arm64 libxfixes-dev:arm64 libfreetype-dev:arm64
     libfontconfig-dev:arm64 zlib1g-dev:arm64 libgtest-dev:arm64 libxrandr-dev:arm64
-    libwayland-dev:arm64 libxkbcommon-dev:arm64)
+    libwayland-dev:arm64 libxkbcommon-dev:arm64 libstdc++6:arm64)
 # The web page, and its tests in a headless browser driven through the DevTools protocol.
 web_packages=(emscripten)
 test_packages+=("${web_packages[@]}" chromium python3-websocket)
