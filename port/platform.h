@@ -107,7 +107,9 @@ public:
     // Puts pixels of image (source, clipped to the image) onto the window's client area at dest.
     virtual void present(WindowId window, const Image& image, const Rect& source, Point dest) = 0;
     // Puts each of the rectangles of image as present would, at its own place moved by offset:
-    // the changed parts of a frame in one call, so that a backend can send them together.
+    // the changed parts of a frame in one call, so that a backend can send them together. A
+    // backend may put the pixels between rectangles near one another with them, so there the
+    // image must hold what the window shows already, as a frame does outside its changes.
     virtual void presentRects(WindowId window, const Image& image, std::span<const Rect> rects,
                               Point offset);
 

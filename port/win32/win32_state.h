@@ -43,6 +43,10 @@ struct Win32Platform::Impl {
     std::vector<MSG> deferred;
     std::vector<HWND> deferredPaint;
 
+    // presentRects' boxes and the indices of those still open, kept from frame to frame.
+    std::vector<Rect> presentBoxes;
+    std::vector<std::size_t> openBoxes;
+
     WindowRecord* find(HWND window) const;
 };
 
