@@ -28,15 +28,11 @@ vcl::TFormDescription SaverWindowDescription(std::string caption);
 // Sizes the frame for its layout and clears it, and sets the star field's projection to match.
 void PrepareFrame(vcl::TBitmap& frame, const FrameGeometry& g);
 
-// Sets one star pixel in the frame, and notes it where the frame is made from what changed.
+// Sets a star's dot in the frame, its 2 x 2 pixels from (x, y), and notes it where the frame is
+// made from what changed.
 struct FramePlotter {
     vcl::TCanvas& frame;
     FrameDamage* damage; // none when the whole frame goes out anyway
-    void operator()(std::int32_t x, std::int32_t y, std::uint32_t colour) const {
-        frame.SetPixel(x, y, colour);
-        if (damage) damage->Dot(x, y);
-    }
-    // A star's whole dot, its 2 x 2 pixels from (x, y): what the four calls would do.
     void Square(std::int32_t x, std::int32_t y, std::uint32_t colour) const {
         frame.SetPixel(x, y, colour);
         frame.SetPixel(x + 1, y, colour);

@@ -123,18 +123,12 @@ TEST(X11Monitors, TheScreenFollowsTheServersChanges) {
 // Our viewable top-level windows of that geometry.
 std::vector<Window> ViewableAt(const Probe& probe, const Geometry& wanted) {
     std::vector<Window> found;
-    Window root = None;
-    Window parent = None;
-    Window* children = nullptr;
-    unsigned count = 0;
-    XQueryTree(probe.display(), probe.root(), &root, &parent, &children, &count);
-    for (unsigned i = 0; i < count; ++i) {
-        const Geometry g = probe.geometry(children[i]);
-        if (probe.viewable(children[i]) && g.x == wanted.x && g.y == wanted.y &&
+    for (const Window window : probe.topLevels()) {
+        const Geometry g = probe.geometry(window);
+        if (probe.viewable(window) && g.x == wanted.x && g.y == wanted.y &&
             g.width == wanted.width && g.height == wanted.height)
-            found.push_back(children[i]);
+            found.push_back(window);
     }
-    if (children) XFree(children);
     return found;
 }
 
@@ -188,17 +182,10 @@ TEST(X11Monitors, TheScreenIsThePrimaryAndTheOthersGoBlackWhileTheSaverShows) {
 // own, which it keeps off the screen.
 std::vector<Geometry> ShownWindows(const Probe& probe) {
     std::vector<Geometry> shown;
-    Window root = None;
-    Window parent = None;
-    Window* children = nullptr;
-    unsigned count = 0;
-    XQueryTree(probe.display(), probe.root(), &root, &parent, &children, &count);
-    for (unsigned i = 0; i < count; ++i) {
-        const Geometry g = probe.geometry(children[i]);
-        if (probe.viewable(children[i]) && g.x + g.width > 0 && g.y + g.height > 0)
-            shown.push_back(g);
+    for (const Window window : probe.topLevels()) {
+        const Geometry g = probe.geometry(window);
+        if (probe.viewable(window) && g.x + g.width > 0 && g.y + g.height > 0) shown.push_back(g);
     }
-    if (children) XFree(children);
     std::sort(shown.begin(), shown.end());
     return shown;
 }

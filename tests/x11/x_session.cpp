@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cstdio>
@@ -213,19 +214,22 @@ Window Probe::topLevelOf(Window window) const {
     }
 }
 
-int Probe::stackingIndex(Window window) const {
-    const Window top = topLevelOf(window);
+std::vector<Window> Probe::topLevels() const {
     Window rootWindow = None;
     Window parent = None;
     Window* children = nullptr;
     unsigned count = 0;
-    if (!XQueryTree(display_, root(), &rootWindow, &parent, &children, &count)) return -1;
-    int index = -1;
-    for (unsigned i = 0; i < count; ++i) {
-        if (children[i] == top) index = static_cast<int>(i);
-    }
+    std::vector<Window> found;
+    if (XQueryTree(display_, root(), &rootWindow, &parent, &children, &count))
+        found.assign(children, children + count);
     if (children) XFree(children);
-    return index;
+    return found;
+}
+
+int Probe::stackingIndex(Window window) const {
+    const std::vector<Window> all = topLevels();
+    const auto at = std::find(all.begin(), all.end(), topLevelOf(window));
+    return at == all.end() ? -1 : static_cast<int>(at - all.begin());
 }
 
 bool Probe::windowManagerRunning() const {
@@ -233,17 +237,8 @@ bool Probe::windowManagerRunning() const {
     if (check.empty() || check.front() == 0) return false;
     // A window manager that has gone leaves the root's property behind, naming a window that
     // is gone too. Looked for among the root's children, which asks nothing of a dead window.
-    Window rootWindow = None;
-    Window parent = None;
-    Window* children = nullptr;
-    unsigned count = 0;
-    bool alive = false;
-    if (XQueryTree(display_, root(), &rootWindow, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count; ++i)
-            alive |= children[i] == static_cast<Window>(check.front());
-    }
-    if (children) XFree(children);
-    return alive;
+    const std::vector<Window> all = topLevels();
+    return std::find(all.begin(), all.end(), static_cast<Window>(check.front())) != all.end();
 }
 
 int Probe::starPixels(Window window, const port::Rect& rect) const {

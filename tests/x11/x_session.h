@@ -87,6 +87,8 @@ public:
     Window focus() const;
     // The root's child that holds window: itself, or a window manager's frame around it.
     Window topLevelOf(Window window) const;
+    // The root's children, bottom first.
+    std::vector<Window> topLevels() const;
     // Index of window's top level among the root's children, bottom first; -1 when absent.
     int stackingIndex(Window window) const;
     bool windowManagerRunning() const;
