@@ -2,6 +2,9 @@
 
 #include "core/random.h"
 
+#include <cfloat>
+#include <cmath>
+#include <cstring>
 #include <type_traits>
 
 namespace starfield {
@@ -101,6 +104,14 @@ template <class Number> Real40Of<Number> CosOf(std::uint8_t angle) {
     return static_cast<std::int32_t>(whole);
 }
 
+// A star's depth in the next frame: nearer by the speed, and back at the far end once past the
+// near one.
+std::int32_t NextZ(std::int32_t z) {
+    const auto next = static_cast<std::int32_t>(static_cast<std::uint32_t>(z) +
+                                                static_cast<std::uint32_t>(settings::speed));
+    return next > 150 ? -150 : next;
+}
+
 std::int16_t Low16(std::int32_t value) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(value)));
 }
@@ -123,35 +134,58 @@ enum { SinXZ, CosXZ, SinXY, CosXY, SinYZ, CosYZ };
 constexpr int UseOrder[12] = {CosXZ, SinXZ, SinXZ, CosXZ, CosXY, SinXY,
                               CosXY, SinXY, CosYZ, SinYZ, SinYZ, CosYZ};
 
-#if defined(VELORIN_LONG_DOUBLE_IS_EXTENDED)
-// With every turn value zero or of a size from 2^-1000 to 2^1000 (so a multiple of 2^-1039),
-// and the coordinates at most 2^31 in size, each of the step's values is zero, a multiple of
-// 2^-3117 and below 2^3040: well inside the range where the rounding by Veltkamp's splitting is
-// exact, so the step needs no check of it.
-void PrepareDoubles(TurnOf<long double>& turn) {
-    const long double values[6] = {turn.sinXZ, turn.cosXZ, turn.sinXY,
-                                   turn.cosXY, turn.sinYZ, turn.cosYZ};
-    const auto inRange = [](long double value) {
-        const long double size = value < 0 ? -value : value;
-        return size == 0 || (size >= 0x1p-1000L && size <= 0x1p1000L);
-    };
-    const long double distance = static_cast<long double>(ViewDistance);
-    turn.hasDoubles = inRange(distance) && static_cast<long double>(EyeOffsetX) == 0 &&
-                      static_cast<long double>(EyeOffsetY) == 0;
-    for (int k = 0; k < 6; ++k)
-        if (!inRange(values[k])) turn.hasDoubles = false;
-    for (int k = 0; k < 12; ++k) turn.asDoubles[k] = static_cast<double>(values[UseOrder[k]]);
-    turn.distance = static_cast<double>(distance);
+// A 40-bit value as a double, where it is one exactly and of a size from 2^-500 to 2^500 (or
+// zero); otherwise NaN.
+[[maybe_unused]] double AsDouble(long double value) {
+    const long double size = value < 0 ? -value : value;
+    if (!(size == 0 || (size >= 0x1p-500L && size <= 0x1p500L))) return NAN;
+    return static_cast<double>(value);
 }
-#endif
+[[maybe_unused]] double DoubleOfBits(std::uint64_t bits) {
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+[[maybe_unused]] double AsDouble(Extended value) {
+    const std::uint64_t significand = value.Significand();
+    const std::uint16_t signAndExponent = value.SignAndExponent();
+    const int exponent = (signAndExponent & 0x7FFF) - Extended::Bias;
+    const std::uint64_t sign = static_cast<std::uint64_t>(signAndExponent >> 15) << 63;
+    if (significand == 0 && (signAndExponent & 0x7FFF) == 0) return DoubleOfBits(sign);
+    if ((significand & Extended::TopBit) == 0 || (significand & 0x7FF) != 0 || exponent < -500 ||
+        exponent > 500)
+        return NAN;
+    const std::uint64_t fraction = (significand >> 11) & ((std::uint64_t{1} << 52) - 1);
+    return DoubleOfBits(sign | static_cast<std::uint64_t>(exponent + 1023) << 52 | fraction);
+}
+
+// With every turn value and the view distance zero or of a size from 2^-500 to 2^500 (so a
+// multiple of 2^-539), and the coordinates at most 2^31 in size, each of the step's values is
+// zero, a multiple of 2^-2156 and below 2^2100: well inside the extended range, where the
+// rounding by Veltkamp's splitting is exact, so the step needs no check of it.
+template <class Number> void PrepareDoubles(TurnOf<Number>& turn) {
+    const Number values[6] = {turn.sinXZ, turn.cosXZ, turn.sinXY,
+                              turn.cosXY, turn.sinYZ, turn.cosYZ};
+    TurnDoubles& doubles = turn.doubles;
+    doubles.distance = AsDouble(As<Number>(ViewDistance));
+    doubles.usable = !std::isnan(doubles.distance) && static_cast<long double>(EyeOffsetX) == 0 &&
+                     static_cast<long double>(EyeOffsetY) == 0;
+    for (int k = 0; k < 12; ++k) {
+        doubles.values[k] = AsDouble(values[UseOrder[k]]);
+        if (std::isnan(doubles.values[k])) doubles.usable = false;
+    }
+}
 } // namespace
 
 template <class Number> TurnOf<Number> CurrentTurnOf() {
-    TurnOf<Number> turn{SinOf<Number>(AngleXZ), CosOf<Number>(AngleXZ), SinOf<Number>(AngleXY),
-                        CosOf<Number>(AngleXY), SinOf<Number>(AngleYZ), CosOf<Number>(AngleYZ)};
-#if defined(VELORIN_LONG_DOUBLE_IS_EXTENDED)
-    if constexpr (std::is_same_v<Number, long double>) PrepareDoubles(turn);
-#endif
+    TurnOf<Number> turn{SinOf<Number>(AngleXZ),
+                        CosOf<Number>(AngleXZ),
+                        SinOf<Number>(AngleXY),
+                        CosOf<Number>(AngleXY),
+                        SinOf<Number>(AngleYZ),
+                        CosOf<Number>(AngleYZ),
+                        {}};
+    PrepareDoubles(turn);
     return turn;
 }
 
@@ -184,7 +218,7 @@ template <class Number> struct TurnValues {
     }
 };
 #if defined(VELORIN_LONG_DOUBLE_IS_EXTENDED)
-struct TurnDoubles {
+struct DoubleValues {
     const double* values;
     double distance;
     long double operator[](int k) const { return values[k]; }
@@ -205,7 +239,7 @@ VELORIN_EXTENDED_INLINE Dot Step(std::uint8_t i, const Values& c, Store store) {
     const Number y2 = store(c[10] * z1 + c[11] * y1);
 
 #if defined(VELORIN_LONG_DOUBLE_IS_EXTENDED)
-    if constexpr (std::is_same_v<Values, TurnDoubles>) {
+    if constexpr (std::is_same_v<Values, DoubleValues>) {
         // With the eye offsets zero, 0 z2 - d x2 is -(d x2) but for the sign of a zero, which
         // the truncation drops.
         const long double distance = c.distance;
@@ -227,10 +261,7 @@ VELORIN_EXTENDED_INLINE Dot Step(std::uint8_t i, const Values& c, Store store) {
     }
     const std::uint32_t colour = z2 >= Number(0) ? White : Grey;
 
-    std::int32_t nextZ = static_cast<std::int32_t>(static_cast<std::uint32_t>(star.z) +
-                                                   static_cast<std::uint32_t>(settings::speed));
-    if (nextZ > 150) nextZ = -150;
-    star.z = nextZ;
+    star.z = NextZ(star.z);
 
     return {CentreX + ScreenX[i], CentreY + ScreenY[i], colour};
 }
@@ -240,8 +271,9 @@ template <class Number>
 VELORIN_EXTENDED_INLINE Dot StepStarInline(std::uint8_t i, const TurnOf<Number>& t) {
 #if defined(VELORIN_LONG_DOUBLE_IS_EXTENDED)
     if constexpr (std::is_same_v<Number, long double>)
-        if (t.hasDoubles)
-            return Step<Number>(i, TurnDoubles{t.asDoubles, t.distance}, StoreInRange{});
+        if (t.doubles.usable)
+            return Step<Number>(i, DoubleValues{t.doubles.values, t.doubles.distance},
+                                StoreInRange{});
 #endif
     return Step<Number>(i, TurnValues<Number>{t}, StoreAsReal40<Number>{});
 }
@@ -250,8 +282,114 @@ template <class Number> Dot StepStarOf(std::uint8_t i, const TurnOf<Number>& t) 
     return StepStarInline<Number>(i, t);
 }
 
+#if FLT_EVAL_METHOD == 0
+namespace {
+// The step in doubles, and what it tells beyond doubt.
+//
+// Written out as sums of products of the coordinates and turn values, a turned coordinate as
+// the step computes it is the exact one with each term scaled by (1 + e) for every rounding on
+// that term's way: at most three to 40 bits (|e| <= 2^-40) and six to 64 (|e| <= 2^-64) in the
+// extended arithmetic, six to 53 in doubles. Both therefore lie within (3 * 2^-40 + 6 * 2^-64)
+// and 6 * 2^-53 times the sum of the terms' sizes of the exact value, so 2^-38 times that sum
+// bounds how far apart they are. With m the largest turn value's size or 1, the sum is at most
+// 2 m^3 S, S = |x| + |y| + |z|: the two differ by at most b = K S, K = 2^-37 m^3.
+//
+// The projection -d x2 / (z2 - d): with the depth's size D above 4 b, the depths differ by at
+// most b + 2^-52 (D + b), under D / 2, and the quotients q by at most
+// 2 (|d| 2 b + |q| 2 b) / D + 2^-51 |q| (the numerator's rounding taken with b, the
+// quotient's roundings with 2^-51 |q|). Twice that, 8 K S (|d| + |q|) / D + 2^-50 |q|, covers
+// the bound's own roundings many times over. Where a value would leave a double's range, a
+// comparison meets infinity or NaN and fails: the star takes the extended step.
+constexpr double TurnedBound = 0x1p-37;
+constexpr double Rounding = 0x1p-49;
+
+// As many stars as DrawStarsOf steps at a time.
+constexpr int EstimatedAtOnce = 16;
+
+// The estimates of stars first to first + EstimatedAtOnce - 1: whether each is sure, and then
+// its screen offsets and whether it lies in front.
+struct Estimates {
+    bool sure[EstimatedAtOnce];
+    bool front[EstimatedAtOnce];
+    std::int32_t screenX[EstimatedAtOnce], screenY[EstimatedAtOnce];
+};
+
+// The projection of turned truncated toward zero, and whether it is sure; spread is
+// 8 K S / D, and size |d|.
+inline bool Project(double turned, double distance, double size, double inverse, double spread,
+                    std::int32_t& screen) {
+    const double q = -(distance * turned) * inverse;
+    const double bound = spread * (size + std::fabs(q)) + Rounding * std::fabs(q);
+    const double low = q - bound, high = q + bound;
+    const bool inRange = (low > -2147483648.0) & (high < 2147483648.0); // false for NaN
+    const auto whole = static_cast<std::int32_t>(inRange ? low : 0);
+    screen = whole;
+    return inRange & (whole == static_cast<std::int32_t>(inRange ? high : 0));
+}
+
+Estimates Estimate(const TurnDoubles& turn, std::uint8_t first) {
+    Estimates out;
+    const double* c = turn.values;
+    const double distance = turn.distance, size = std::fabs(distance);
+    double largest = 1;
+    for (int k = 0; k < 12; ++k) largest = std::max(largest, std::fabs(c[k]));
+    const double bound = TurnedBound * largest * largest * largest;
+    for (int k = 0; k < EstimatedAtOnce; ++k) {
+        const Star& star = StarTable[static_cast<std::uint8_t>(first + k)];
+        const double x = star.x, y = star.y, z = star.z;
+        const double x1 = c[0] * x - c[1] * z;
+        const double z1 = c[2] * x + c[3] * z;
+        const double x2 = c[4] * x1 + c[5] * y;
+        const double y1 = c[6] * y - c[7] * x1;
+        const double z2 = c[8] * z1 - c[9] * y1;
+        const double y2 = c[10] * z1 + c[11] * y1;
+        const double b = bound * (std::fabs(x) + std::fabs(y) + std::fabs(z));
+
+        const double depth = z2 - distance, inverse = 1 / depth;
+        // The colour (or a zero's sign) and whether the star is projected beyond doubt.
+        bool sure = (std::fabs(z2) > b) & (std::fabs(depth) > 4 * b);
+        const double spread = 8 * b * std::fabs(inverse);
+        sure &= Project(x2, distance, size, inverse, spread, out.screenX[k]);
+        sure &= Project(y2, distance, size, inverse, spread, out.screenY[k]);
+        out.front[k] = z2 > 0;
+        out.sure[k] = sure;
+    }
+    return out;
+}
+} // namespace
+#endif
+
+#if FLT_EVAL_METHOD == 0
+namespace {
+// Up to EstimatedAtOnce stars from first on, each from its estimate where that is sure.
+template <class Number>
+void StepEstimated(const TurnOf<Number>& turn, std::uint8_t first, int count, Dot* dots) {
+    const Estimates estimates = Estimate(turn.doubles, first);
+    for (int k = 0; k < count; ++k) {
+        const auto i = static_cast<std::uint8_t>(first + k);
+        if (!estimates.sure[k]) {
+            dots[k] = StepStarInline<Number>(i, turn);
+            continue;
+        }
+        ScreenX[i] = Low16(estimates.screenX[k]);
+        ScreenY[i] = Low16(estimates.screenY[k]);
+        StarTable[i].z = NextZ(StarTable[i].z);
+        dots[k] = {CentreX + ScreenX[i], CentreY + ScreenY[i], estimates.front[k] ? White : Grey};
+    }
+}
+} // namespace
+#endif
+
 template <class Number>
 void StepStarsOf(const TurnOf<Number>& turn, std::uint8_t first, int count, Dot* dots) {
+#if FLT_EVAL_METHOD == 0
+    if (turn.doubles.usable) {
+        for (int done = 0; done < count; done += EstimatedAtOnce)
+            StepEstimated(turn, static_cast<std::uint8_t>(first + done),
+                          std::min(EstimatedAtOnce, count - done), dots + done);
+        return;
+    }
+#endif
     for (int k = 0; k < count; ++k)
         dots[k] = StepStarInline<Number>(static_cast<std::uint8_t>(first + k), turn);
 }

@@ -48,25 +48,24 @@ struct Dot {
     std::uint32_t colour;
 };
 
+// The turn's values as doubles, one copy for each of the step's twelve products in their
+// order, and the view distance: for the estimate StepStarsOf takes first, and for the x87 unit,
+// whose eight registers the step's values fill and where an extended load is dear, so that it
+// multiplies by them straight from memory. A 40-bit value is exactly a double within a double's
+// normal range; usable says that all are, far enough inside it that the step's values stay
+// clear of the ends of either range, and that the eye sits on the axis. CurrentTurnOf fills
+// them; a turn made otherwise takes the step's general way, with the same results.
+struct TurnDoubles {
+    double values[12] = {};
+    double distance = 0; // the view distance, with the eye offsets zero
+    bool usable = false;
+};
+
 // The lookups depend only on the angles, so a frame takes them once.
 template <class Number> struct TurnOf {
     Real40Of<Number> sinXZ, cosXZ, sinXY, cosXY, sinYZ, cosYZ;
+    TurnDoubles doubles;
 };
-#if defined(VELORIN_LONG_DOUBLE_IS_EXTENDED)
-// On the x87 unit the step's values fill the eight registers, and an extended load is dear:
-// there the step multiplies by the turn's values straight from memory as doubles, one copy for
-// each of its twelve products. A 40-bit value is exactly a double within a double's normal
-// range; hasDoubles says that all six are, and far enough inside it that the step's values
-// stay clear of the ends of the extended range, and that the eye sits on the axis at a view
-// distance that is such a double too. CurrentTurnOf fills them; a turn made otherwise
-// takes the step's general way, with the same results.
-template <> struct TurnOf<long double> {
-    Real40Of<long double> sinXZ, cosXZ, sinXY, cosXY, sinYZ, cosYZ;
-    double asDoubles[12] = {};
-    double distance = 0; // the view distance, with the eye offsets zero
-    bool hasDoubles = false;
-};
-#endif
 using Turn = TurnOf<Arithmetic>;
 Turn CurrentTurn();
 
@@ -84,7 +83,8 @@ inline std::uint8_t LastDrawnStar() {
 template <class Number> TurnOf<Number> CurrentTurnOf();
 template <class Number> Dot StepStarOf(std::uint8_t i, const TurnOf<Number>& turn);
 // Steps count stars from first on into dots, in one loop so that one star's arithmetic overlaps
-// the next's.
+// the next's. Where doubles settle a star's dot beyond doubt it takes those, far cheaper than
+// the extended step: the results are StepStarOf's, always.
 template <class Number>
 void StepStarsOf(const TurnOf<Number>& turn, std::uint8_t first, int count, Dot* dots);
 

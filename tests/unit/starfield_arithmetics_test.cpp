@@ -1,6 +1,8 @@
-// The star field with the software extended type against the same frames on the x87 unit:
-// both layouts, every amount from 0 to 1023, speeds across the 32-bit wrap both ways and
-// depths near +-2^31, each frame's dots and the engine's state the same.
+// The star field's frames two ways: DrawStars, which takes a double estimate wherever it is
+// beyond doubt, against the extended step star by star; and the extended step with the
+// software type against the x87 unit: both layouts, every amount from 0 to 1023, speeds across
+// the 32-bit wrap both ways and depths near +-2^31, each frame's dots and the engine's state
+// the same.
 #include "starfield/starfield.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +12,6 @@
 #include <random>
 #include <vector>
 
-#if defined(VELORIN_LONG_DOUBLE_IS_EXTENDED)
 #if defined(_WIN32)
 #include <float.h>
 #endif
@@ -50,12 +51,96 @@ struct Dots {
         calls.push_back(y);
         calls.push_back(colour);
     }
+    bool operator==(const Dots&) const = default;
 };
 
-template <class Number> Dots Frame() {
+// The frame DrawStars makes, by the extended step alone.
+template <class Number> Dots SteppedFrame() {
     Dots dots;
-    DrawStarsOf<Number>(dots);
+    const TurnOf<Number> turn = CurrentTurnOf<Number>();
+    for (int i = 0; i <= LastDrawnStar(); ++i) {
+        const Dot dot = StepStarOf<Number>(static_cast<std::uint8_t>(i), turn);
+        dots(dot.px, dot.py, dot.colour);
+        dots(dot.px + 1, dot.py, dot.colour);
+        dots(dot.px + 1, dot.py + 1, dot.colour);
+        dots(dot.px, dot.py + 1, dot.colour);
+    }
     return dots;
+}
+
+// Whether DrawStars' frame and its state after it are the extended step's.
+::testing::AssertionResult DrawnAsStepped() {
+    const EngineState before = EngineState::Take();
+    Dots drawn;
+    DrawStarsOf<Arithmetic>(drawn);
+    const EngineState afterDrawn = EngineState::Take();
+    before.Put();
+    const Dots stepped = SteppedFrame<Arithmetic>();
+    if (drawn == stepped && EngineState::Take() == afterDrawn) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "DrawStars differs from the step";
+}
+
+// Whole frames, most of them at angles and depths where no estimate is in doubt, some where
+// many are: at angle 0 the quotients of whole coordinates are often whole numbers, and a star
+// with z 0 lies on the screen plane.
+TEST(StarfieldEstimate, DrawStarsIsTheStepStarByStar) {
+#if defined(_WIN32)
+    _control87(_PC_64, _MCW_PC);
+#endif
+    struct Case {
+        const char* name;
+        long double distance;
+        std::int32_t speed;
+        int frames;
+        // Places star i, given a random generator.
+        Star (*place)(int i, std::mt19937& random);
+    };
+    const auto inCube = [](int, std::mt19937& random) {
+        const auto coordinate = [&] { return static_cast<std::int32_t>(random() % 300) - 150; };
+        return Star{coordinate(), coordinate(), coordinate()};
+    };
+    const Case cases[] = {
+        {"the saver's full screen", 300.0L, 1, 300, inCube},
+        {"the saver's window", 400.0L, 3, 300, inCube},
+        {"backwards", 400.0L, -7, 100, inCube},
+        {"far depths", 300.0L, 150, 60,
+         [](int i, std::mt19937& random) {
+             return Star{i - 128, 127 - i, static_cast<std::int32_t>(random())};
+         }},
+        {"at and next to the eye's distance", 400.0L, 0, 2,
+         [](int i, std::mt19937&) {
+             return Star{i % 17 - 8, i % 5 - 2, 398 + i % 5};
+         }},
+        {"on the axis", 400.0L, 1, 60,
+         [](int i, std::mt19937&) {
+             return Star{0, 0, i - 128};
+         }},
+        {"an eye at the screen", 0.0L, 1, 30, inCube},
+        {"an eye very near", 0.5L, 1, 30, inCube},
+        {"an eye very far", 1e6L, 1, 30, inCube},
+        {"an eye behind the stars", -400.0L, 1, 30, inCube},
+        {"an eye beyond the doubles' reach", 0x1p600L, 1, 5, inCube},
+    };
+    for (const Case& c : cases) {
+        std::mt19937 random(2027);
+        settings::amount = 511;
+        settings::speed = c.speed;
+        ViewDistance = c.distance;
+        CentreX = 512;
+        CentreY = 384;
+        for (int i = 0; i < StarCount; ++i) StarTable[i] = c.place(i, random);
+        ResetAngles();
+        for (int frame = 0; frame < c.frames; ++frame) {
+            ASSERT_TRUE(DrawnAsStepped()) << c.name << ", frame " << frame;
+            AdvanceAngles();
+        }
+    }
+}
+
+#if defined(VELORIN_LONG_DOUBLE_IS_EXTENDED)
+
+template <class Number> Dots Frame() {
+    return SteppedFrame<Number>();
 }
 
 TEST(StarfieldArithmetics, SoftwareFramesAreTheHardwareFrames) {
@@ -113,6 +198,6 @@ TEST(StarfieldArithmetics, SoftwareFramesAreTheHardwareFrames) {
     EXPECT_EQ(frames, 3 * 1024);
 }
 
-} // namespace
-
 #endif
+
+} // namespace
