@@ -33,4 +33,28 @@ static void BM_DrawStarsSoftware(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawStarsSoftware)->Arg(128)->Arg(256);
 
+// The extended step alone, as a star whose estimate is in doubt takes it: ns per star.
+template <class Number> static void StepWith(benchmark::State& state) {
+    settings::amount = 511;
+    settings::speed = 1;
+    starfield::ViewDistance = 300.0L;
+    starfield::InitStars({12, 0, 0, 0});
+    for (auto _ : state) {
+        const starfield::TurnOf<Number> turn = starfield::CurrentTurnOf<Number>();
+        for (int i = 0; i < starfield::StarCount; ++i)
+            benchmark::DoNotOptimize(
+                starfield::StepStarOf<Number>(static_cast<std::uint8_t>(i), turn));
+        starfield::AdvanceAngles();
+    }
+    state.SetItemsProcessed(state.iterations() * starfield::StarCount);
+}
+static void BM_Step(benchmark::State& state) {
+    StepWith<starfield::Arithmetic>(state);
+}
+BENCHMARK(BM_Step);
+static void BM_StepSoftware(benchmark::State& state) {
+    StepWith<starfield::Extended>(state);
+}
+BENCHMARK(BM_StepSoftware);
+
 BENCHMARK_MAIN();
