@@ -289,15 +289,15 @@ namespace {
 // Written out as sums of products of the coordinates and turn values, a turned coordinate as
 // the step computes it is the exact one with each term scaled by (1 + e) for every rounding on
 // that term's way: at most three to 40 bits (|e| <= 2^-40) and six to 64 (|e| <= 2^-64) in the
-// extended arithmetic, six to 53 in doubles. Both therefore lie within (3 * 2^-40 + 6 * 2^-64)
-// and 6 * 2^-53 times the sum of the terms' sizes of the exact value, so 2^-38 times that sum
-// bounds how far apart they are. With m the largest turn value's size or 1, the sum is at most
-// 2 m^3 S, S = |x| + |y| + |z|: the two differ by at most b = K S, K = 2^-37 m^3.
+// extended arithmetic, six to 53 in doubles. Both therefore lie within a little over
+// 3 * 2^-40 and 6 * 2^-53 times the sum of the terms' sizes of the exact value, so 2^-38 times
+// that sum bounds how far apart they are. With m the largest turn value's size or 1, the sum is
+// at most 2 m^3 S, S = |x| + |y| + |z|: the two differ by at most b = K S, K = 2^-37 m^3.
 //
 // The projection -d x2 / (z2 - d): with the depth's size D above 4 b, the depths differ by at
-// most b + 2^-52 (D + b), under D / 2, and the quotients q by at most
-// 2 (|d| 2 b + |q| 2 b) / D + 2^-51 |q| (the numerator's rounding taken with b, the
-// quotient's roundings with 2^-51 |q|). Twice that, 8 K S (|d| + |q|) / D + 2^-50 |q|, covers
+// most b + 2^-52 (D + b), under D / 2; the numerators by at most 2 b |d|, their roundings
+// included; and the quotients q by at most 4 b (|d| + |q|) / D + 2^-50 |q|, the depths' and
+// the quotients' roundings in the last term. Twice that, 8 b (|d| + |q|) / D + 2^-49 |q|, covers
 // the bound's own roundings many times over. Where a value would leave a double's range, a
 // comparison meets infinity or NaN and fails: the star takes the extended step.
 constexpr double TurnedBound = 0x1p-37;
