@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -63,5 +64,21 @@ struct Image {
     std::uint32_t at(std::int32_t x, std::int32_t y) const { return row(y)[x]; }
     Rect bounds() const { return {0, 0, width, height}; }
 };
+
+// Copies a row of width pixels between two images. The few pixels of a star's dot, as most
+// rows of a frame's changes are, take two overlapping 8-byte moves rather than a call.
+inline void CopyRow(std::uint32_t* out, const std::uint32_t* in, std::size_t width) {
+    if (width >= 2 && width <= 4) {
+        std::uint64_t head, tail;
+        std::memcpy(&head, in, sizeof head);
+        std::memcpy(&tail, in + width - 2, sizeof tail);
+        std::memcpy(out, &head, sizeof head);
+        std::memcpy(out + width - 2, &tail, sizeof tail);
+    } else if (width == 1) {
+        *out = *in;
+    } else {
+        std::memcpy(out, in, width * sizeof(std::uint32_t));
+    }
+}
 
 } // namespace port
