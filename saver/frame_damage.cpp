@@ -237,22 +237,23 @@ void FrameDamage::CopyBackdrop(vcl::TBitmap& frame, const vcl::TBitmap& backdrop
     // Where the source lies at the same place, within the whole copy's destination and the
     // frame: a rectangle there is its rows as they stand, as nearly every dot is.
     const port::Rect direct = port::Intersect(g.copyDest, inBoth);
+    const auto isDirect = [&direct](const port::Rect& rect) {
+        return !rect.empty() && rect.left >= direct.left && rect.top >= direct.top &&
+               rect.right <= direct.right && rect.bottom <= direct.bottom;
+    };
+    const auto fromStride = static_cast<std::size_t>(from.width);
+    const auto toStride = static_cast<std::size_t>(to.width);
     const auto copyRows = [&](const port::Rect& area) {
         const auto width = static_cast<std::size_t>(area.width());
-        for (std::int32_t y = area.top; y < area.bottom; ++y) {
-            const std::uint32_t* in = from.row(y) + area.left;
-            std::uint32_t* out = to.row(y) + area.left;
-            if (width <= 4)
-                for (std::size_t x = 0; x < width; ++x) out[x] = in[x];
-            else
-                std::memcpy(out, in, width * sizeof(std::uint32_t));
-        }
+        const std::uint32_t* in = from.row(area.top) + area.left;
+        std::uint32_t* out = to.row(area.top) + area.left;
+        for (std::int32_t y = area.height(); y > 0; --y, in += fromStride, out += toStride)
+            port::CopyRow(out, in, width);
     };
     // Restores rect and gives what that changed.
     const auto restore = [&](const port::Rect& rect) -> port::Rect {
         if (rect.empty()) return {};
-        if (rect.left >= direct.left && rect.top >= direct.top && rect.right <= direct.right &&
-            rect.bottom <= direct.bottom) {
+        if (isDirect(rect)) {
             copyRows(rect);
             return rect;
         }
@@ -272,7 +273,14 @@ void FrameDamage::CopyBackdrop(vcl::TBitmap& frame, const vcl::TBitmap& backdrop
     }
     for (const port::Rect& rect : lastDots_) changed_.push_back(restore(rect));
     for (const port::Rect& rect : marked_) changed_.push_back(restore(rect));
-    for (const port::Rect& rect : lastSquares_) restoredSquares_.push_back(restore(rect));
+    for (const port::Rect& rect : lastSquares_) {
+        if (isDirect(rect)) { // nearly every one: spelt out here, a star's step
+            copyRows(rect);
+            restoredSquares_.push_back(rect);
+        } else {
+            restoredSquares_.push_back(restore(rect));
+        }
+    }
 }
 
 std::span<const port::Rect> FrameDamage::Changed() {
