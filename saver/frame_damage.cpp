@@ -232,6 +232,7 @@ void FrameDamage::CopyBackdrop(vcl::TBitmap& frame, const vcl::TBitmap& backdrop
 
     changed_.clear();
     const port::Image& from = source->Image();
+    restoreFrom_ = &from;
     port::Image& to = frame.Image();
     const port::Rect inBoth = port::Intersect(from.bounds(), bounds_);
     // Where the source lies at the same place, within the whole copy's destination and the
@@ -315,5 +316,6 @@ std::span<const port::Rect> FrameDamage::Changed() {
     marked_.clear();
     overdrawn_.clear();
     all_ = false;
+    restoreFrom_ = nullptr;
     return changed_;
 }
