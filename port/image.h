@@ -3,10 +3,28 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <vector>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace port {
+
+// Large pages where the system has them: an image of a megabyte and more takes whole 2 MiB
+// pages, which the kernel may then back with large pages. A frame's changes touch a row or two
+// at each of a hundred places, each row of a full-screen image a page of its own: in large
+// pages those places cost no page walks.
+#if defined(__linux__)
+inline constexpr std::size_t LargePage = std::size_t{2} << 20;
+inline void AskForLargePages(void* p, std::size_t bytes) {
+    madvise(p, bytes, MADV_HUGEPAGE);
+}
+#else
+inline constexpr std::size_t LargePage = 0;
+inline void AskForLargePages(void*, std::size_t) {}
+#endif
 
 // Pixel storage of a large image starting on a page (a small one on a cache line): where two
 // frames sit relative to each other then never depends on the heap, and a copy between them
@@ -16,11 +34,18 @@ template <class T> struct PageAligned {
     using value_type = T;
     PageAligned() = default;
     template <class U> constexpr PageAligned(const PageAligned<U>&) noexcept {}
+    static bool Large(std::size_t n) { return LargePage != 0 && n * sizeof(T) >= LargePage / 2; }
+    static std::size_t BytesFor(std::size_t n) {
+        return Large(n) ? (n * sizeof(T) + LargePage - 1) & ~(LargePage - 1) : n * sizeof(T);
+    }
     static std::align_val_t AlignmentFor(std::size_t n) {
+        if (Large(n)) return std::align_val_t{LargePage};
         return std::align_val_t{n * sizeof(T) >= 65536 ? 4096u : 64u};
     }
     T* allocate(std::size_t n) {
-        return static_cast<T*>(::operator new(n * sizeof(T), AlignmentFor(n)));
+        void* p = ::operator new(BytesFor(n), AlignmentFor(n));
+        if (Large(n)) AskForLargePages(p, BytesFor(n));
+        return static_cast<T*>(p);
     }
     void deallocate(T* p, std::size_t n) noexcept { ::operator delete(p, AlignmentFor(n)); }
     friend bool operator==(const PageAligned&, const PageAligned&) { return true; }
@@ -63,5 +88,21 @@ struct Image {
     std::uint32_t at(std::int32_t x, std::int32_t y) const { return row(y)[x]; }
     Rect bounds() const { return {0, 0, width, height}; }
 };
+
+// Copies a row of width pixels between two images. The few pixels of a star's dot, as most
+// rows of a frame's changes are, take two overlapping 8-byte moves rather than a call.
+inline void CopyRow(std::uint32_t* out, const std::uint32_t* in, std::size_t width) {
+    if (width >= 2 && width <= 4) {
+        std::uint64_t head, tail;
+        std::memcpy(&head, in, sizeof head);
+        std::memcpy(&tail, in + width - 2, sizeof tail);
+        std::memcpy(out, &head, sizeof head);
+        std::memcpy(out + width - 2, &tail, sizeof tail);
+    } else if (width == 1) {
+        *out = *in;
+    } else {
+        std::memcpy(out, in, width * sizeof(std::uint32_t));
+    }
+}
 
 } // namespace port

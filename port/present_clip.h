@@ -46,4 +46,12 @@ inline PresentArea ClipPresentPart(Size image, const Rect& rect, Point offset, S
                        std::int64_t{offset.y} + rect.top, client);
 }
 
+// The same for every rect of one call at once: the image's area that lands, within which a
+// rect's part lands at that part's place moved by offset (what ClipPresentPart gives).
+inline Rect PresentPartsLand(Size image, Point offset, Size client) {
+    const PresentArea all = ClipPresentPart(
+        image, {0, 0, std::max(image.width, 0), std::max(image.height, 0)}, offset, client);
+    return all.source;
+}
+
 } // namespace port

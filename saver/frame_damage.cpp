@@ -1,6 +1,7 @@
 #include "saver/frame_damage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,11 +11,13 @@ namespace {
 // The boxes being merged, listed by the cells of a coarse grid over them; kept from call to
 // call, so that no call allocates or clears more than it used.
 struct MergeGrid {
-    std::vector<std::int32_t> heads; // per cell: its first entry, or -1
+    // Per cell a bit: whether any box is listed there. A few kilobytes where the heads are a
+    // few hundred, so that the test most boxes end with stays in the nearest cache.
+    std::vector<std::uint32_t> listed;
+    std::vector<std::int32_t> heads; // per listed cell: its first entry; stale elsewhere
     struct Entry {
         std::int32_t box;
-        std::int32_t next;
-        std::size_t cell; // emptied again at the end
+        std::int32_t next; // or -1
     };
     std::vector<Entry> entries;
     std::vector<std::size_t> huge; // boxes listed in no cell, which every box looks at
@@ -27,17 +30,20 @@ constexpr std::int64_t HugeCells = 64;
 
 void MergeTouching(std::vector<port::Rect>& rects) {
     const auto none = [](const port::Rect& r) { return r.empty(); };
-    std::erase_if(rects, none);
-    const std::size_t n = rects.size();
-    if (n < 2) return;
-
-    std::int64_t minX = rects[0].left, minY = rects[0].top, maxX = rects[0].right,
-                 maxY = rects[0].bottom;
+    // The empty ones are passed over, and go at the end.
+    std::size_t n = 0;
+    std::int64_t minX = INT64_MAX, minY = INT64_MAX, maxX = INT64_MIN, maxY = INT64_MIN;
     for (const port::Rect& r : rects) {
+        if (r.empty()) continue;
+        ++n;
         minX = std::min<std::int64_t>(minX, r.left);
         minY = std::min<std::int64_t>(minY, r.top);
         maxX = std::max<std::int64_t>(maxX, r.right);
         maxY = std::max<std::int64_t>(maxY, r.bottom);
+    }
+    if (n < 2) {
+        std::erase_if(rects, none);
+        return;
     }
     // Square cells of a power-of-two side: 4 pixels while the index stays within 2^16 cells
     // (a screen of 1024 x 768 and more) or 16 a box, larger beyond. A box no larger than a
@@ -56,23 +62,54 @@ void MergeTouching(std::vector<port::Rect>& rects) {
     const std::int64_t originX = minX - side, originY = minY - side;
     const auto column = [&](std::int64_t x) { return (x - originX) >> shift; };
     const auto row = [&](std::int64_t y) { return (y - originY) >> shift; };
-    const auto small = [&](const port::Rect& r) {
-        return std::int64_t{r.right} - r.left <= side && std::int64_t{r.bottom} - r.top <= side;
+    // Of a box with some area, whose sides fit 32 bits unsigned.
+    const auto small = [side](const port::Rect& r) {
+        return std::uint32_t(r.right) - std::uint32_t(r.left) <= std::uint64_t(side) &&
+               std::uint32_t(r.bottom) - std::uint32_t(r.top) <= std::uint64_t(side);
     };
 
     static MergeGrid grid;
     const auto cells = static_cast<std::size_t>(columns * rows);
-    if (grid.heads.size() < cells) grid.heads.resize(cells, -1);
+    if (grid.heads.size() < cells) {
+        grid.heads.resize(cells);
+        grid.listed.resize(cells / 32 + 2); // a word over, for the pairs of words read below
+    }
     grid.entries.clear();
+    grid.huge.clear();
+    std::uint32_t* const listed = grid.listed.data();
+    const auto isListed = [&](std::int64_t cell) { return (listed[cell >> 5] >> (cell & 31)) & 1; };
+    const auto list = [&](std::size_t box, std::int64_t cell) {
+        std::int32_t& head = grid.heads[static_cast<std::size_t>(cell)];
+        const std::int32_t next = isListed(cell) ? head : -1;
+        head = static_cast<std::int32_t>(grid.entries.size());
+        grid.entries.push_back({static_cast<std::int32_t>(box), next});
+        listed[cell >> 5] |= 1u << (cell & 31);
+    };
+    // A small box touches this one only with its top left within a cell's side left of and
+    // above it: in the three cells by three from the one left of and above its own. Their
+    // bits, row by row.
+    const auto nearCell = [&](const port::Rect& r) {
+        return row(std::int64_t{r.top} - side) * columns + column(std::int64_t{r.left} - side);
+    };
+    const auto threeListed = [&](std::int64_t cell) {
+        const std::uint32_t* w = listed + (cell >> 5);
+        return static_cast<unsigned>((w[0] | std::uint64_t{w[1]} << 32) >> (cell & 31)) & 7;
+    };
+    const auto nearListed = [&](std::int64_t cell) {
+        return threeListed(cell) | threeListed(cell + columns) << 3 |
+               threeListed(cell + 2 * columns) << 6;
+    };
+    std::int64_t around[9]; // bit k of nearListed: the cell this far on from the near one
+    for (int k = 0; k < 9; ++k) around[k] = (k / 3) * columns + k % 3;
 
     // Each box in turn takes in every listed box it touches or overlaps, again as it grows,
     // and is listed when it touches none: listed boxes never touch one another. Every union is
     // of touching boxes, so this is the one set that merging in any order ends with. Box i
     // stays in its place, emptied when a later one takes it in.
-    grid.huge.clear();
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < rects.size(); ++i) {
         port::Rect box = rects[i];
-        bool grew = true;
+        if (box.empty()) continue;
+        bool grew = false;
         const auto take = [&](port::Rect& other) {
             if (other.empty() || other.left > box.right || box.left > other.right ||
                 other.top > box.bottom || box.top > other.bottom)
@@ -81,56 +118,61 @@ void MergeTouching(std::vector<port::Rect>& rects) {
             other = {};
             grew = true;
         };
-        while (grew) {
+        const auto walk = [&](std::int64_t cell) {
+            for (std::int32_t e = grid.heads[static_cast<std::size_t>(cell)]; e >= 0;
+                 e = grid.entries[static_cast<std::size_t>(e)].next)
+                take(
+                    rects[static_cast<std::size_t>(grid.entries[static_cast<std::size_t>(e)].box)]);
+        };
+        // Most dots touch nothing: a look into the listed cells of the nine, and listed.
+        if (grid.huge.empty() && small(box)) {
+            const std::int64_t cell = nearCell(box);
+            for (unsigned near = nearListed(cell); near != 0; near &= near - 1)
+                walk(cell + around[std::countr_zero(near)]);
+            if (!grew) {
+                list(i, cell + columns + 1);
+                continue;
+            }
+        }
+        do {
             grew = false;
-            // A small box touches this one only with its top left within a cell's side left of
-            // and above it; a larger one only over a pixel of it widened by one.
-            const std::int64_t c0 = column(std::int64_t{box.left} - side);
-            const std::int64_t r0 = row(std::int64_t{box.top} - side);
-            std::int64_t c1 = c0 + 2, r1 = r0 + 2;
             if (small(box)) {
-                // Most dots have nothing near: one test for the nine cells.
-                const std::int32_t* h = grid.heads.data() + (r0 * columns + c0);
-                const std::int32_t* h1 = h + columns;
-                const std::int32_t* h2 = h1 + columns;
-                if ((h[0] & h[1] & h[2] & h1[0] & h1[1] & h1[2] & h2[0] & h2[1] & h2[2]) == -1 &&
-                    grid.huge.empty())
-                    break;
+                const std::int64_t cell = nearCell(box);
+                for (unsigned near = nearListed(cell); near != 0; near &= near - 1)
+                    walk(cell + around[std::countr_zero(near)]);
             } else {
-                c1 = column(box.right);
-                r1 = row(box.bottom);
+                // A larger box only over a pixel of it widened by one, or a small one with its
+                // top left there or within a cell's side left of and above it.
+                const std::int64_t c0 = column(std::int64_t{box.left} - side);
+                const std::int64_t r0 = row(std::int64_t{box.top} - side);
+                const std::int64_t c1 = column(box.right), r1 = row(box.bottom);
                 if ((c1 - c0 + 1) * (r1 - r0 + 1) > static_cast<std::int64_t>(i)) {
-                    // More cells than boxes listed: those boxes themselves are fewer.
+                    // More cells than boxes before it: those boxes themselves are fewer.
                     for (std::size_t j = 0; j < i; ++j) take(rects[j]);
                     continue;
                 }
+                for (std::int64_t cy = r0; cy <= r1; ++cy)
+                    for (std::int64_t cx = c0; cx <= c1; ++cx)
+                        if (isListed(cy * columns + cx)) walk(cy * columns + cx);
             }
-            for (std::int64_t cy = r0; cy <= r1; ++cy)
-                for (std::int64_t cx = c0; cx <= c1; ++cx)
-                    for (std::int32_t e = grid.heads[static_cast<std::size_t>(cy * columns + cx)];
-                         e >= 0; e = grid.entries[static_cast<std::size_t>(e)].next)
-                        take(rects[static_cast<std::size_t>(
-                            grid.entries[static_cast<std::size_t>(e)].box)]);
             for (const std::size_t j : grid.huge) take(rects[j]);
-        }
+        } while (grew);
         rects[i] = box;
         const std::int64_t c0 = column(box.left), r0 = row(box.top);
-        const bool once = small(box);
-        const std::int64_t c1 = once ? c0 : column(std::int64_t{box.right} - 1);
-        const std::int64_t r1 = once ? r0 : row(std::int64_t{box.bottom} - 1);
+        if (small(box)) {
+            list(i, r0 * columns + c0);
+            continue;
+        }
+        const std::int64_t c1 = column(std::int64_t{box.right} - 1);
+        const std::int64_t r1 = row(std::int64_t{box.bottom} - 1);
         if ((c1 - c0 + 1) * (r1 - r0 + 1) > HugeCells) {
             grid.huge.push_back(i); // listed in many cells it would cost more than it saves
             continue;
         }
         for (std::int64_t cy = r0; cy <= r1; ++cy)
-            for (std::int64_t cx = c0; cx <= c1; ++cx) {
-                const auto cell = static_cast<std::size_t>(cy * columns + cx);
-                std::int32_t& head = grid.heads[cell];
-                grid.entries.push_back({static_cast<std::int32_t>(i), head, cell});
-                head = static_cast<std::int32_t>(grid.entries.size() - 1);
-            }
+            for (std::int64_t cx = c0; cx <= c1; ++cx) list(i, cy * columns + cx);
     }
-    for (const MergeGrid::Entry& e : grid.entries) grid.heads[e.cell] = -1;
+    std::fill_n(listed, cells / 32 + 1, 0);
     std::erase_if(rects, none);
 }
 
@@ -190,27 +232,29 @@ void FrameDamage::CopyBackdrop(vcl::TBitmap& frame, const vcl::TBitmap& backdrop
 
     changed_.clear();
     const port::Image& from = source->Image();
+    restoreFrom_ = &from;
     port::Image& to = frame.Image();
     const port::Rect inBoth = port::Intersect(from.bounds(), bounds_);
     // Where the source lies at the same place, within the whole copy's destination and the
     // frame: a rectangle there is its rows as they stand, as nearly every dot is.
     const port::Rect direct = port::Intersect(g.copyDest, inBoth);
+    const auto isDirect = [&direct](const port::Rect& rect) {
+        return !rect.empty() && rect.left >= direct.left && rect.top >= direct.top &&
+               rect.right <= direct.right && rect.bottom <= direct.bottom;
+    };
+    const auto fromStride = static_cast<std::size_t>(from.width);
+    const auto toStride = static_cast<std::size_t>(to.width);
     const auto copyRows = [&](const port::Rect& area) {
         const auto width = static_cast<std::size_t>(area.width());
-        for (std::int32_t y = area.top; y < area.bottom; ++y) {
-            const std::uint32_t* in = from.row(y) + area.left;
-            std::uint32_t* out = to.row(y) + area.left;
-            if (width <= 4)
-                for (std::size_t x = 0; x < width; ++x) out[x] = in[x];
-            else
-                std::memcpy(out, in, width * sizeof(std::uint32_t));
-        }
+        const std::uint32_t* in = from.row(area.top) + area.left;
+        std::uint32_t* out = to.row(area.top) + area.left;
+        for (std::int32_t y = area.height(); y > 0; --y, in += fromStride, out += toStride)
+            port::CopyRow(out, in, width);
     };
     // Restores rect and gives what that changed.
     const auto restore = [&](const port::Rect& rect) -> port::Rect {
         if (rect.empty()) return {};
-        if (rect.left >= direct.left && rect.top >= direct.top && rect.right <= direct.right &&
-            rect.bottom <= direct.bottom) {
+        if (isDirect(rect)) {
             copyRows(rect);
             return rect;
         }
@@ -230,7 +274,14 @@ void FrameDamage::CopyBackdrop(vcl::TBitmap& frame, const vcl::TBitmap& backdrop
     }
     for (const port::Rect& rect : lastDots_) changed_.push_back(restore(rect));
     for (const port::Rect& rect : marked_) changed_.push_back(restore(rect));
-    for (const port::Rect& rect : lastSquares_) restoredSquares_.push_back(restore(rect));
+    for (const port::Rect& rect : lastSquares_) {
+        if (isDirect(rect)) { // nearly every one: spelt out here, a star's step
+            copyRows(rect);
+            restoredSquares_.push_back(rect);
+        } else {
+            restoredSquares_.push_back(restore(rect));
+        }
+    }
 }
 
 std::span<const port::Rect> FrameDamage::Changed() {
@@ -265,5 +316,6 @@ std::span<const port::Rect> FrameDamage::Changed() {
     marked_.clear();
     overdrawn_.clear();
     all_ = false;
+    restoreFrom_ = nullptr;
     return changed_;
 }

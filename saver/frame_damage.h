@@ -47,6 +47,12 @@ public:
     // stars' order: the next frame pairs it with the same star's, which nearly always touches.
     void Square(std::int32_t x, std::int32_t y) {
         squares_.push_back(port::Intersect({x, y, x + 2, y + 2}, bounds_));
+        // The next frame restores these pixels from the backdrop copy's source, rows that a
+        // star's last place seldom shares: asked for now, they are in cache by then.
+        if (restoreFrom_ && restoreFrom_->contains(x, y) && restoreFrom_->contains(x, y + 1)) {
+            __builtin_prefetch(restoreFrom_->row(y) + x);
+            __builtin_prefetch(restoreFrom_->row(y + 1) + x);
+        }
     }
 
     // What the frame's present has to put on the screen, merged; this frame's dots become the
@@ -66,11 +72,12 @@ private:
     std::vector<port::Rect> backdropChanges_; // since the last frame, in backdrop coordinates
     bool haveGeometry_ = false;
     FrameGeometry geometry_{};
-    port::Rect bounds_;                // the frame image's
-    vcl::TBitmap magnified_;           // windowed: the backdrop copy's whole result
-    std::vector<port::Rect> dots_;     // drawn this frame
-    std::vector<port::Rect> lastDots_; // drawn last frame, restored by this one
-    std::vector<port::Rect> squares_;  // this frame's, one a star, some empty
+    port::Rect bounds_;                        // the frame image's
+    vcl::TBitmap magnified_;                   // windowed: the backdrop copy's whole result
+    const port::Image* restoreFrom_ = nullptr; // this frame's backdrop copy's source
+    std::vector<port::Rect> dots_;             // drawn this frame
+    std::vector<port::Rect> lastDots_;         // drawn last frame, restored by this one
+    std::vector<port::Rect> squares_;          // this frame's, one a star, some empty
     std::vector<port::Rect> lastSquares_;
     std::vector<port::Rect> restoredSquares_; // what restoring each of lastSquares_ changed
     std::vector<port::Rect> marked_;          // to restore and present

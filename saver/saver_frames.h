@@ -28,16 +28,21 @@ vcl::TFormDescription SaverWindowDescription(std::string caption);
 // Sizes the frame for its layout and clears it, and sets the star field's projection to match.
 void PrepareFrame(vcl::TBitmap& frame, const FrameGeometry& g);
 
-// Sets a star's dot in the frame, its 2 x 2 pixels from (x, y), and notes it where the frame is
-// made from what changed.
+// Sets a star's dot in the frame, its 2 x 2 pixels from (x, y) as far as they lie in it, and
+// notes it where the frame is made from what changed.
 struct FramePlotter {
-    vcl::TCanvas& frame;
+    port::Image& frame;
     FrameDamage* damage; // none when the whole frame goes out anyway
     void Square(std::int32_t x, std::int32_t y, std::uint32_t colour) const {
-        frame.SetPixel(x, y, colour);
-        frame.SetPixel(x + 1, y, colour);
-        frame.SetPixel(x + 1, y + 1, colour);
-        frame.SetPixel(x, y + 1, colour);
+        if (x >= 0 && y >= 0 && x < frame.width - 1 && y < frame.height - 1) {
+            // Nearly every dot: wholly inside, so its two rows go in at once.
+            std::uint32_t* top = frame.row(y) + x;
+            std::uint32_t* below = top + frame.width;
+            top[0] = top[1] = below[0] = below[1] = colour;
+        } else {
+            for (const port::Point p : {port::Point{x, y}, {x + 1, y}, {x + 1, y + 1}, {x, y + 1}})
+                if (frame.contains(p.x, p.y)) frame.row(p.y)[p.x] = colour;
+        }
         if (damage) damage->Square(x, y);
     }
 };
@@ -58,7 +63,7 @@ public:
     // pixels, the present on the window.
     void CopyBackdrop(vcl::TBitmap& frame, const FrameGeometry& g);
     FramePlotter Plotter(vcl::TBitmap& frame) {
-        return {frame.Canvas(), whole_ ? nullptr : &damage_};
+        return {frame.Image(), whole_ ? nullptr : &damage_};
     }
     void Present(const vcl::TBitmap& frame, const FrameGeometry& g);
 

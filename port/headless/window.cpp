@@ -18,14 +18,17 @@ void CheckPixels(const Image& image) {
     }
 }
 
-// Copies what lands of a present into to. One memcpy per row: every frame of the saver comes
-// through here.
+// Copies what lands of a present into to. Every frame of the saver comes through here, most of
+// it as rows of a star's few pixels.
 void CopyArea(const Image& from, const PresentArea& area, Image& to) {
     if (area.empty()) return;
-    const auto rowBytes = static_cast<std::size_t>(area.source.width()) * sizeof(std::uint32_t);
-    for (std::int32_t y = 0; y < area.source.height(); ++y)
-        std::memcpy(to.row(area.at.y + y) + area.at.x,
-                    from.row(area.source.top + y) + area.source.left, rowBytes);
+    const auto width = static_cast<std::size_t>(area.source.width());
+    const std::uint32_t* in = from.row(area.source.top) + area.source.left;
+    std::uint32_t* out = to.row(area.at.y) + area.at.x;
+    const auto inStride = static_cast<std::size_t>(from.width);
+    const auto outStride = static_cast<std::size_t>(to.width);
+    for (std::int32_t y = area.source.height(); y > 0; --y, in += inStride, out += outStride)
+        CopyRow(out, in, width);
 }
 
 // Copies source (clipped to from) into to with its top-left at dest; what falls outside to is
@@ -222,11 +225,24 @@ void HeadlessPlatform::presentRects(WindowId window, const Image& image,
     if (!record || record->foreign) return;
     CheckPixels(image);
     Image& surface = record->surface;
-    for (const Rect& rect : rects)
-        CopyArea(image,
-                 ClipPresentPart({image.width, image.height}, rect, offset,
-                                 {surface.width, surface.height}),
-                 surface);
+    const Rect lands =
+        PresentPartsLand({image.width, image.height}, offset, {surface.width, surface.height});
+    // Spelt out rather than a CopyArea a rectangle: most are a star's few pixels.
+    const auto inStride = static_cast<std::size_t>(image.width);
+    const auto outStride = static_cast<std::size_t>(surface.width);
+    const std::uint32_t* const from = image.pixels.data();
+    std::uint32_t* const to = surface.pixels.data();
+    for (const Rect& rect : rects) {
+        const Rect part = Intersect(rect, lands);
+        if (part.empty()) continue;
+        const auto width = static_cast<std::size_t>(part.width());
+        const std::uint32_t* in = from + static_cast<std::size_t>(part.top) * inStride +
+                                  static_cast<std::size_t>(part.left);
+        std::uint32_t* out = to + static_cast<std::size_t>(part.top + offset.y) * outStride +
+                             static_cast<std::size_t>(part.left + offset.x);
+        for (std::int32_t y = part.height(); y > 0; --y, in += inStride, out += outStride)
+            CopyRow(out, in, width);
+    }
 }
 
 std::vector<WindowId> HeadlessPlatform::windows() const {
