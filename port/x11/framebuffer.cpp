@@ -1,5 +1,5 @@
 // Presenting frames. The saver presents the few small rectangles its stars changed every frame,
-// as fast as the machine goes: those go out as plain XPutImage requests, which cost the server
+// as fast as the machine goes: those go out as plain PutImage requests, which cost the server
 // little and neither side waits on. A large area (the first frame, an exposure) goes through
 // shared memory: rows are copied once into a segment and the server reads them from there,
 // taking two segments in turn so that our copy and the server's overlap; a write into a segment
@@ -7,6 +7,7 @@
 #include "port/x11/framebuffer.h"
 
 #include "port/x11/display.h"
+#include "port/x11/requests.h"
 #include "port/x11/x11_impl.h"
 
 #include <poll.h>
@@ -45,6 +46,7 @@ Framebuffer::Framebuffer(Display* display, const ScreenVisual& visual, bool useS
     XFreePixmap(display_, sample);
     XSetGraphicsExposures(display_, gc_, False);
 
+    rowsAsTheyAre_ = format_.native() && TakesRowsAsTheyAre(display_, depth_);
     if (useSharedMemory && XShmQueryExtension(display_)) {
         sharedMemory_ = true;
         completionType_ = XShmGetEventBase(display_) + ShmCompletion;
@@ -64,6 +66,10 @@ void Framebuffer::copyRows(const Image& image, const Rect& source, XImage& targe
     }
 }
 
+bool Framebuffer::sharesMemory(std::int64_t pixels) const {
+    return sharedMemory_ && pixels >= SharedMemoryPixels;
+}
+
 bool Framebuffer::isCompletion(const XEvent& event) const {
     return sharedMemory_ && event.type == completionType_;
 }
@@ -72,28 +78,43 @@ void Framebuffer::present(Window window, Size windowSize, const Image& image, co
                           Point dest) {
     put(window, windowSize, image,
         ClipPresent({image.width, image.height}, source, dest, windowSize));
-    XFlush(display_);
+    SendRequests(display_);
 }
 
+// A frame's changed rectangles are a few hundred dots, each a put of a few pixels: those go out
+// together as requests of our own making (see requests.h), the larger ones as put would send them.
 void Framebuffer::presentRects(Window window, Size windowSize, const Image& image,
                                std::span<const Rect> rects, Point offset) {
-    for (const Rect& rect : rects)
-        put(window, windowSize, image,
-            ClipPresentPart({image.width, image.height}, rect, offset, windowSize));
-    XFlush(display_);
+    releaseOutgrown(windowSize);
+    small_.clear();
+    for (const Rect& rect : rects) {
+        const PresentArea area =
+            ClipPresentPart({image.width, image.height}, rect, offset, windowSize);
+        const std::int64_t pixels = std::int64_t{area.source.width()} * area.source.height();
+        if (rowsAsTheyAre_ && !area.empty() && !sharesMemory(pixels) &&
+            FitsOnePut(display_, pixels))
+            small_.push_back(area);
+        else
+            put(window, windowSize, image, area);
+    }
+    PutRows(display_, window, gc_, depth_, image, small_);
+    SendRequests(display_);
 }
 
-void Framebuffer::put(Window window, Size windowSize, const Image& image, const PresentArea& area) {
-    // A shared image larger than the window it goes into is more than any put needs now: a
-    // window that shrank gives its memory back.
+// A shared image larger than the window it goes into is more than any put needs now: a window
+// that shrank gives its memory back.
+void Framebuffer::releaseOutgrown(Size windowSize) {
     for (SharedBuffer& buffer : buffers_) {
         if (buffer.image &&
             (buffer.image->width > windowSize.width || buffer.image->height > windowSize.height))
             releaseSharedImage(buffer);
     }
+}
+
+void Framebuffer::put(Window window, Size windowSize, const Image& image, const PresentArea& area) {
+    releaseOutgrown(windowSize);
     if (area.empty()) return;
-    const std::int64_t pixels = std::int64_t{area.source.width()} * area.source.height();
-    if (sharedMemory_ && pixels >= SharedMemoryPixels) {
+    if (sharesMemory(std::int64_t{area.source.width()} * area.source.height())) {
         const Rect& source = area.source;
         for (std::int32_t top = source.top; top < source.bottom; top += SharedTile.height) {
             for (std::int32_t left = source.left; left < source.right; left += SharedTile.width) {
