@@ -32,6 +32,16 @@ constexpr std::int64_t SharedMemoryPixels = 64 * 64;
 // each rather than the size of the largest present, which is a whole screen once.
 constexpr Size SharedTile{2048, 512};
 
+// What a small put costs the server and us together, in pixels carried: for the request, and
+// for each row. Measured on Xvfb (PutImage requests of many sizes, both sides' processor time):
+// a request costs as much as some 60 pixels, a row 2 or 3.
+constexpr std::int64_t PutCost = 60;
+constexpr std::int64_t RowCost = 3;
+
+std::int64_t PutCostOf(const Rect& area) {
+    return PutCost + std::int64_t{area.height()} * (RowCost + area.width());
+}
+
 // How long a put may take before we stop waiting for its completion and sync instead.
 constexpr auto CompletionPatience = std::chrono::milliseconds(1000);
 
@@ -83,6 +93,8 @@ void Framebuffer::present(Window window, Size windowSize, const Image& image, co
 
 // A frame's changed rectangles are a few hundred dots, each a put of a few pixels: those go out
 // together as requests of our own making (see requests.h), the larger ones as put would send them.
+// A small one joins the one before it where one put of both costs less: the saver lists each
+// star's last dot and its new one side by side, which is where most joins are.
 void Framebuffer::presentRects(Window window, Size windowSize, const Image& image,
                                std::span<const Rect> rects, Point offset) {
     releaseOutgrown(windowSize);
@@ -91,11 +103,13 @@ void Framebuffer::presentRects(Window window, Size windowSize, const Image& imag
         const PresentArea area =
             ClipPresentPart({image.width, image.height}, rect, offset, windowSize);
         const std::int64_t pixels = std::int64_t{area.source.width()} * area.source.height();
-        if (rowsAsTheyAre_ && !area.empty() && !sharesMemory(pixels) &&
-            FitsOnePut(display_, pixels))
-            small_.push_back(area);
-        else
+        if (!rowsAsTheyAre_ || area.empty() || sharesMemory(pixels) ||
+            !FitsOnePut(display_, pixels)) {
             put(window, windowSize, image, area);
+            continue;
+        }
+        if (!small_.empty() && joins(small_.back(), area, offset)) continue;
+        small_.push_back(area);
     }
     PutRows(display_, window, gc_, depth_, image, small_);
     SendRequests(display_);
@@ -109,6 +123,19 @@ void Framebuffer::releaseOutgrown(Size windowSize) {
             (buffer.image->width > windowSize.width || buffer.image->height > windowSize.height))
             releaseSharedImage(buffer);
     }
+}
+
+// Puts last and area as one box of both where that costs less. The pixels between them are the
+// frame's as the screen shows them already (presentRects' contract), and the box lands moved by
+// offset as each of them does.
+bool Framebuffer::joins(PresentArea& last, const PresentArea& area, Point offset) const {
+    const Rect both = Union(last.source, area.source);
+    const std::int64_t pixels = std::int64_t{both.width()} * both.height();
+    if (PutCostOf(both) >= PutCostOf(last.source) + PutCostOf(area.source) ||
+        sharesMemory(pixels) || !FitsOnePut(display_, pixels))
+        return false;
+    last = {both, {both.left + offset.x, both.top + offset.y}};
+    return true;
 }
 
 void Framebuffer::put(Window window, Size windowSize, const Image& image, const PresentArea& area) {

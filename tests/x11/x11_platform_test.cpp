@@ -218,9 +218,10 @@ TEST_P(PresentTest, PutsTheImagesPixelsOnTheWindow) {
     unsetenv("VELORIN_NO_SHM");
 }
 
-// A frame's scattered changes, small ones written as requests of our own and large ones put as
-// a whole frame is: the window shows the changed frame, each change at its own place moved by
-// the offset, clipped to the image and to the window, and nothing of the frame anywhere else.
+// A frame's scattered changes, small ones written as requests of our own (those near the one
+// before them put as one box) and large ones put as a whole frame is: the window shows the
+// changed frame, each change at its own place moved by the offset, clipped to the image and to
+// the window, and nothing of the frame anywhere else.
 TEST_P(PresentTest, PutsAFramesScatteredChangesAtTheirPlaces) {
     if (GetParam()) {
         unsetenv("VELORIN_NO_SHM");
@@ -236,11 +237,14 @@ TEST_P(PresentTest, PutsAFramesScatteredChangesAtTheirPlaces) {
     platform.showWindow(window, port::ShowCommand::Show);
     const port::Image frame = Pattern(280, 180, 7);
     const port::Rect changes[] = {
-        // dots, a cluster of them and one alone
+        // dots: a cluster, a star's last one and its new one, one alone, one far from the last
         {50, 50, 52, 52},
         {54, 51, 56, 53},
         {50, 55, 53, 57},
+        {20, 120, 22, 122},
+        {25, 121, 27, 123},
         {200, 20, 203, 22},
+        {5, 170, 7, 172},
         // overlapping
         {100, 100, 110, 104},
         {105, 102, 115, 108},
