@@ -31,6 +31,7 @@ constexpr std::int64_t SharedMemoryPixels = 64 * 64;
 // A larger area goes in tiles of at most this size, so that the two shared images stay 4 MB
 // each rather than the size of the largest present, which is a whole screen once.
 constexpr Size SharedTile{2048, 512};
+static_assert(LargestRowPut < SharedMemoryPixels); // what PutRows takes is never shared
 
 // What a small put costs the server and us together, in pixels carried: for the request, and
 // for each row. Measured on Xvfb (PutImage requests of many sizes, both sides' processor time):
@@ -40,6 +41,18 @@ constexpr std::int64_t RowCost = 3;
 
 std::int64_t PutCostOf(const Rect& area) {
     return PutCost + std::int64_t{area.height()} * (RowCost + area.width());
+}
+
+// Puts last and area as one box of both where that costs less. The pixels between them are the
+// frame's as the screen shows them already (presentRects' contract), and the box lands moved by
+// offset as each of them does.
+bool Joins(PresentArea& last, const PresentArea& area, Point offset) {
+    const Rect both = Union(last.source, area.source);
+    if (std::int64_t{both.width()} * both.height() > LargestRowPut ||
+        PutCostOf(both) >= PutCostOf(last.source) + PutCostOf(area.source))
+        return false;
+    last = {both, {both.left + offset.x, both.top + offset.y}};
+    return true;
 }
 
 // How long a put may take before we stop waiting for its completion and sync instead.
@@ -76,10 +89,6 @@ void Framebuffer::copyRows(const Image& image, const Rect& source, XImage& targe
     }
 }
 
-bool Framebuffer::sharesMemory(std::int64_t pixels) const {
-    return sharedMemory_ && pixels >= SharedMemoryPixels;
-}
-
 bool Framebuffer::isCompletion(const XEvent& event) const {
     return sharedMemory_ && event.type == completionType_;
 }
@@ -103,12 +112,11 @@ void Framebuffer::presentRects(Window window, Size windowSize, const Image& imag
         const PresentArea area =
             ClipPresentPart({image.width, image.height}, rect, offset, windowSize);
         const std::int64_t pixels = std::int64_t{area.source.width()} * area.source.height();
-        if (!rowsAsTheyAre_ || area.empty() || sharesMemory(pixels) ||
-            !FitsOnePut(display_, pixels)) {
+        if (!rowsAsTheyAre_ || area.empty() || pixels > LargestRowPut) {
             put(window, windowSize, image, area);
             continue;
         }
-        if (!small_.empty() && joins(small_.back(), area, offset)) continue;
+        if (!small_.empty() && Joins(small_.back(), area, offset)) continue;
         small_.push_back(area);
     }
     PutRows(display_, window, gc_, depth_, image, small_);
@@ -125,23 +133,11 @@ void Framebuffer::releaseOutgrown(Size windowSize) {
     }
 }
 
-// Puts last and area as one box of both where that costs less. The pixels between them are the
-// frame's as the screen shows them already (presentRects' contract), and the box lands moved by
-// offset as each of them does.
-bool Framebuffer::joins(PresentArea& last, const PresentArea& area, Point offset) const {
-    const Rect both = Union(last.source, area.source);
-    const std::int64_t pixels = std::int64_t{both.width()} * both.height();
-    if (PutCostOf(both) >= PutCostOf(last.source) + PutCostOf(area.source) ||
-        sharesMemory(pixels) || !FitsOnePut(display_, pixels))
-        return false;
-    last = {both, {both.left + offset.x, both.top + offset.y}};
-    return true;
-}
-
 void Framebuffer::put(Window window, Size windowSize, const Image& image, const PresentArea& area) {
     releaseOutgrown(windowSize);
     if (area.empty()) return;
-    if (sharesMemory(std::int64_t{area.source.width()} * area.source.height())) {
+    const std::int64_t pixels = std::int64_t{area.source.width()} * area.source.height();
+    if (sharedMemory_ && pixels >= SharedMemoryPixels) {
         const Rect& source = area.source;
         for (std::int32_t top = source.top; top < source.bottom; top += SharedTile.height) {
             for (std::int32_t left = source.left; left < source.right; left += SharedTile.width) {

@@ -50,10 +50,7 @@ private:
     bool ensureSharedImage(SharedBuffer& buffer, Size size);
     void releaseSharedImage(SharedBuffer& buffer);
     void waitForCompletion(SharedBuffer& buffer);
-    // Whether an area of this many pixels goes through a shared-memory image.
-    bool sharesMemory(std::int64_t pixels) const;
     void releaseOutgrown(Size windowSize);
-    bool joins(PresentArea& last, const PresentArea& area, Point offset) const;
     void put(Window window, Size windowSize, const Image& image, const PresentArea& area);
     bool presentShared(Window window, const Image& image, const Rect& source, Point at);
     void presentPlain(Window window, const Image& image, const Rect& source, Point at);

@@ -23,9 +23,8 @@ bool TakesRowsAsTheyAre(Display* display, int depth) {
     return fits;
 }
 
-bool FitsOnePut(Display* display, std::int64_t pixels) {
-    return sz_xPutImageReq + 4 * pixels <= display->bufmax - display->buffer;
-}
+// Xlib's buffer is never smaller than BUFSIZE, whatever XLIBBUFFERSIZE asks for.
+static_assert(sz_xPutImageReq + 4 * LargestRowPut <= BUFSIZE);
 
 void PutRows(Display* display, Drawable drawable, GC gc, int depth, const Image& image,
              std::span<const PresentArea> areas) {
@@ -38,7 +37,7 @@ void PutRows(Display* display, Drawable drawable, GC gc, int depth, const Image&
         const auto width = static_cast<std::size_t>(source.width());
         xPutImageReq* req = nullptr;
         GetReqExtra(PutImage, 4 * width * static_cast<std::size_t>(source.height()), req);
-        if (!req) break; // cannot be, as it fits; Xlib has said why on stderr
+        if (!req) break; // cannot be, as it fits the buffer; Xlib has said why on stderr
         req->format = ZPixmap;
         req->drawable = static_cast<CARD32>(drawable); // resource ids are 29 bits
         req->gc = static_cast<CARD32>(XGContextFromGC(gc));

@@ -13,10 +13,10 @@ namespace port::x11 {
 
 // Whether rows of 32-bit pixels, as they are, make a PutImage of depth on this server.
 bool TakesRowsAsTheyAre(Display* display, int depth);
-// Whether one PutImage of this many pixels fits Xlib's buffer, as PutRows needs.
-bool FitsOnePut(Display* display, std::int64_t pixels);
+// The most pixels a PutRows area may have: its request fits Xlib's buffer, however small.
+inline constexpr std::int64_t LargestRowPut = 500;
 // Each area of image, in the server's own layout already (see TakesRowsAsTheyAre), as one
-// PutImage request each, all under one lock of the display; each must fit (see FitsOnePut).
+// PutImage request each, all under one lock of the display.
 void PutRows(Display* display, Drawable drawable, GC gc, int depth, const Image& image,
              std::span<const PresentArea> areas);
 // Hands the requests made so far to the server. Unlike XFlush, it reads nothing back: the
