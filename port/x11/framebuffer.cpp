@@ -1,5 +1,5 @@
 // Presenting frames. The saver presents the few small rectangles its stars changed every frame,
-// as fast as the machine goes: those go out as plain XPutImage requests, which cost the server
+// as fast as the machine goes: those go out as plain PutImage requests, which cost the server
 // little and neither side waits on. A large area (the first frame, an exposure) goes through
 // shared memory: rows are copied once into a segment and the server reads them from there,
 // taking two segments in turn so that our copy and the server's overlap; a write into a segment
@@ -7,6 +7,7 @@
 #include "port/x11/framebuffer.h"
 
 #include "port/x11/display.h"
+#include "port/x11/requests.h"
 #include "port/x11/x11_impl.h"
 
 #include <poll.h>
@@ -30,6 +31,29 @@ constexpr std::int64_t SharedMemoryPixels = 64 * 64;
 // A larger area goes in tiles of at most this size, so that the two shared images stay 4 MB
 // each rather than the size of the largest present, which is a whole screen once.
 constexpr Size SharedTile{2048, 512};
+static_assert(LargestRowPut < SharedMemoryPixels); // what PutRows takes is never shared
+
+// What a small put costs the server and us together, in pixels carried: for the request, and
+// for each row. Measured on Xvfb (PutImage requests of many sizes, both sides' processor time):
+// a request costs as much as some 60 pixels, a row 2 or 3.
+constexpr std::int64_t PutCost = 60;
+constexpr std::int64_t RowCost = 3;
+
+std::int64_t PutCostOf(const Rect& area) {
+    return PutCost + std::int64_t{area.height()} * (RowCost + area.width());
+}
+
+// Puts last and area as one box of both where that costs less. The pixels between them are the
+// frame's as the screen shows them already (presentRects' contract), and the box lands moved by
+// offset as each of them does.
+bool Joins(PresentArea& last, const PresentArea& area, Point offset) {
+    const Rect both = Union(last.source, area.source);
+    if (std::int64_t{both.width()} * both.height() > LargestRowPut ||
+        PutCostOf(both) >= PutCostOf(last.source) + PutCostOf(area.source))
+        return false;
+    last = {both, {both.left + offset.x, both.top + offset.y}};
+    return true;
+}
 
 // How long a put may take before we stop waiting for its completion and sync instead.
 constexpr auto CompletionPatience = std::chrono::milliseconds(1000);
@@ -45,6 +69,7 @@ Framebuffer::Framebuffer(Display* display, const ScreenVisual& visual, bool useS
     XFreePixmap(display_, sample);
     XSetGraphicsExposures(display_, gc_, False);
 
+    rowsAsTheyAre_ = format_.native() && TakesRowsAsTheyAre(display_, depth_);
     if (useSharedMemory && XShmQueryExtension(display_)) {
         sharedMemory_ = true;
         completionType_ = XShmGetEventBase(display_) + ShmCompletion;
@@ -72,25 +97,44 @@ void Framebuffer::present(Window window, Size windowSize, const Image& image, co
                           Point dest) {
     put(window, windowSize, image,
         ClipPresent({image.width, image.height}, source, dest, windowSize));
-    XFlush(display_);
+    SendRequests(display_);
 }
 
+// A frame's changed rectangles are a few hundred dots, each a put of a few pixels: those go out
+// together as requests of our own making (see requests.h), the larger ones as put would send them.
+// A small one joins the one before it where one put of both costs less: the saver lists each
+// star's last dot and its new one side by side, which is where most joins are.
 void Framebuffer::presentRects(Window window, Size windowSize, const Image& image,
                                std::span<const Rect> rects, Point offset) {
-    for (const Rect& rect : rects)
-        put(window, windowSize, image,
-            ClipPresentPart({image.width, image.height}, rect, offset, windowSize));
-    XFlush(display_);
+    releaseOutgrown(windowSize);
+    small_.clear();
+    for (const Rect& rect : rects) {
+        const PresentArea area =
+            ClipPresentPart({image.width, image.height}, rect, offset, windowSize);
+        const std::int64_t pixels = std::int64_t{area.source.width()} * area.source.height();
+        if (!rowsAsTheyAre_ || area.empty() || pixels > LargestRowPut) {
+            put(window, windowSize, image, area);
+            continue;
+        }
+        if (!small_.empty() && Joins(small_.back(), area, offset)) continue;
+        small_.push_back(area);
+    }
+    PutRows(display_, window, gc_, depth_, image, small_);
+    SendRequests(display_);
 }
 
-void Framebuffer::put(Window window, Size windowSize, const Image& image, const PresentArea& area) {
-    // A shared image larger than the window it goes into is more than any put needs now: a
-    // window that shrank gives its memory back.
+// A shared image larger than the window it goes into is more than any put needs now: a window
+// that shrank gives its memory back.
+void Framebuffer::releaseOutgrown(Size windowSize) {
     for (SharedBuffer& buffer : buffers_) {
         if (buffer.image &&
             (buffer.image->width > windowSize.width || buffer.image->height > windowSize.height))
             releaseSharedImage(buffer);
     }
+}
+
+void Framebuffer::put(Window window, Size windowSize, const Image& image, const PresentArea& area) {
+    releaseOutgrown(windowSize);
     if (area.empty()) return;
     const std::int64_t pixels = std::int64_t{area.source.width()} * area.source.height();
     if (sharedMemory_ && pixels >= SharedMemoryPixels) {

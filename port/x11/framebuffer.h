@@ -1,5 +1,5 @@
 #pragma once
-// Putting port::Image pixels on a window: small areas through plain XPutImage, large ones
+// Putting port::Image pixels on a window: small areas through plain PutImage requests, large ones
 // through a shared-memory image where the server offers MIT-SHM. Private to port/x11/.
 #include "port/geometry.h"
 #include "port/image.h"
@@ -50,6 +50,7 @@ private:
     bool ensureSharedImage(SharedBuffer& buffer, Size size);
     void releaseSharedImage(SharedBuffer& buffer);
     void waitForCompletion(SharedBuffer& buffer);
+    void releaseOutgrown(Size windowSize);
     void put(Window window, Size windowSize, const Image& image, const PresentArea& area);
     bool presentShared(Window window, const Image& image, const Rect& source, Point at);
     void presentPlain(Window window, const Image& image, const Rect& source, Point at);
@@ -66,6 +67,10 @@ private:
     // reading the last one from the other.
     SharedBuffer buffers_[2];
     int nextBuffer_ = 0;
+
+    // Our pixels are the server's as they are, so that rows make a PutImage with no conversion.
+    bool rowsAsTheyAre_ = false;
+    std::vector<PresentArea> small_; // presentRects' areas for PutRows, kept from frame to frame
 
     std::vector<char> conversion_; // the plain path's buffer when the layout is not native
     // The native layout's description of the image put last, pointing at its pixels.

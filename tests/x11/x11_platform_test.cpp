@@ -218,6 +218,77 @@ TEST_P(PresentTest, PutsTheImagesPixelsOnTheWindow) {
     unsetenv("VELORIN_NO_SHM");
 }
 
+// A frame's scattered changes, small ones written as requests of our own (those near the one
+// before them put as one box) and large ones put as a whole frame is: the window shows the
+// changed frame, each change at its own place moved by the offset, clipped to the image and to
+// the window, and nothing of the frame anywhere else.
+TEST_P(PresentTest, PutsAFramesScatteredChangesAtTheirPlaces) {
+    if (GetParam()) {
+        unsetenv("VELORIN_NO_SHM");
+    } else {
+        setenv("VELORIN_NO_SHM", "1", 1);
+    }
+    port::X11Platform platform({"velorin"});
+    Probe probe;
+    RecordingProc proc;
+    const port::Size client{300, 200};
+    const auto window = static_cast<Window>(
+        platform.createWindow({WindowKind::Dialog, "changes", {0, 0}, client}, proc));
+    platform.showWindow(window, port::ShowCommand::Show);
+    const port::Image frame = Pattern(280, 180, 7);
+    const port::Rect changes[] = {
+        // dots: a cluster, a star's last one and its new one, one alone, one far from the last
+        {50, 50, 52, 52},
+        {54, 51, 56, 53},
+        {50, 55, 53, 57},
+        {20, 120, 22, 122},
+        {25, 121, 27, 123},
+        {200, 20, 203, 22},
+        {5, 170, 7, 172},
+        // overlapping
+        {100, 100, 110, 104},
+        {105, 102, 115, 108},
+        // large enough for shared memory
+        {120, 30, 200, 100},
+        // partly outside the image, and empty
+        {275, 90, 285, 94},
+        {-3, -2, 2, 3},
+        {30, 30, 30, 40},
+        // partly past the window at the second offset
+        {255, 100, 270, 103},
+        {150, 168, 154, 175},
+    };
+    const port::Image black(client.width, client.height, 0);
+    for (const port::Point offset : {port::Point{0, 0}, port::Point{40, 30}}) {
+        SCOPED_TRACE("offset " + std::to_string(offset.x) + "," + std::to_string(offset.y));
+        platform.present(window, black, black.bounds(), {});
+        platform.present(window, frame, frame.bounds(), offset);
+        port::Image changed = frame;
+        for (const port::Rect& change : changes) {
+            const port::Rect area = port::Intersect(change, changed.bounds());
+            for (int y = area.top; y < area.bottom; ++y)
+                for (int x = area.left; x < area.right; ++x) changed.row(y)[x] ^= 0xFFFFFFu;
+        }
+        platform.presentRects(window, changed, changes, offset);
+        Sync(platform);
+        std::vector<std::uint32_t> expected;
+        for (int y = 0; y < client.height; ++y)
+            for (int x = 0; x < client.width; ++x) {
+                const int fx = x - offset.x, fy = y - offset.y;
+                expected.push_back(changed.contains(fx, fy) ? changed.at(fx, fy) : 0u);
+            }
+        expected = probe.shown(window, expected);
+        const std::vector<std::uint32_t> shown =
+            probe.pixels(window, {0, 0, client.width, client.height});
+        for (int y = 0; y < client.height; ++y)
+            for (int x = 0; x < client.width; ++x) {
+                const auto at = static_cast<std::size_t>(y * client.width + x);
+                ASSERT_EQ(shown[at], expected[at]) << std::hex << "at " << x << "," << y;
+            }
+    }
+    unsetenv("VELORIN_NO_SHM");
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, PresentTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& path) {
                              return path.param ? "SharedMemory" : "PutImage";
