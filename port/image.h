@@ -6,25 +6,8 @@
 #include <cstring>
 #include <new>
 #include <vector>
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace port {
-
-// Large pages where the system has them: an image of a megabyte and more takes whole 2 MiB
-// pages, which the kernel may then back with large pages. A frame's changes touch a row or two
-// at each of a hundred places, each row of a full-screen image a page of its own: in large
-// pages those places cost no page walks.
-#if defined(__linux__)
-inline constexpr std::size_t LargePage = std::size_t{2} << 20;
-inline void AskForLargePages(void* p, std::size_t bytes) {
-    madvise(p, bytes, MADV_HUGEPAGE);
-}
-#else
-inline constexpr std::size_t LargePage = 0;
-inline void AskForLargePages(void*, std::size_t) {}
-#endif
 
 // Pixel storage of a large image starting on a page (a small one on a cache line): where two
 // frames sit relative to each other then never depends on the heap, and a copy between them
@@ -34,18 +17,11 @@ template <class T> struct PageAligned {
     using value_type = T;
     PageAligned() = default;
     template <class U> constexpr PageAligned(const PageAligned<U>&) noexcept {}
-    static bool Large(std::size_t n) { return LargePage != 0 && n * sizeof(T) >= LargePage / 2; }
-    static std::size_t BytesFor(std::size_t n) {
-        return Large(n) ? (n * sizeof(T) + LargePage - 1) & ~(LargePage - 1) : n * sizeof(T);
-    }
     static std::align_val_t AlignmentFor(std::size_t n) {
-        if (Large(n)) return std::align_val_t{LargePage};
         return std::align_val_t{n * sizeof(T) >= 65536 ? 4096u : 64u};
     }
     T* allocate(std::size_t n) {
-        void* p = ::operator new(BytesFor(n), AlignmentFor(n));
-        if (Large(n)) AskForLargePages(p, BytesFor(n));
-        return static_cast<T*>(p);
+        return static_cast<T*>(::operator new(n * sizeof(T), AlignmentFor(n)));
     }
     void deallocate(T* p, std::size_t n) noexcept { ::operator delete(p, AlignmentFor(n)); }
     friend bool operator==(const PageAligned&, const PageAligned&) { return true; }
