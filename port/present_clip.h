@@ -54,4 +54,11 @@ inline Rect PresentPartsLand(Size image, Point offset, Size client) {
     return all.source;
 }
 
+// What one put of area costs a backend, in pixels carried: perPut for the put itself and perRow
+// for each of its rows, besides the pixels themselves. Backends that gather nearby rectangles
+// into one put weigh their choices by it.
+inline std::int64_t PutCostOf(const Rect& area, std::int64_t perPut, std::int64_t perRow) {
+    return perPut + std::int64_t{area.height()} * (perRow + area.width());
+}
+
 } // namespace port

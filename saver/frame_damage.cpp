@@ -274,14 +274,7 @@ void FrameDamage::CopyBackdrop(vcl::TBitmap& frame, const vcl::TBitmap& backdrop
     }
     for (const port::Rect& rect : lastDots_) changed_.push_back(restore(rect));
     for (const port::Rect& rect : marked_) changed_.push_back(restore(rect));
-    for (const port::Rect& rect : lastSquares_) {
-        if (isDirect(rect)) { // nearly every one: spelt out here, a star's step
-            copyRows(rect);
-            restoredSquares_.push_back(rect);
-        } else {
-            restoredSquares_.push_back(restore(rect));
-        }
-    }
+    for (const port::Rect& rect : lastSquares_) restoredSquares_.push_back(restore(rect));
 }
 
 std::span<const port::Rect> FrameDamage::Changed() {

@@ -170,10 +170,14 @@ template <class Number> void PrepareDoubles(TurnOf<Number>& turn) {
     doubles.distance = AsDouble(As<Number>(ViewDistance));
     doubles.usable = !std::isnan(doubles.distance) && static_cast<long double>(EyeOffsetX) == 0 &&
                      static_cast<long double>(EyeOffsetY) == 0;
+    double largest = 1;
     for (int k = 0; k < 12; ++k) {
         doubles.values[k] = AsDouble(values[UseOrder[k]]);
         if (std::isnan(doubles.values[k])) doubles.usable = false;
+        largest = std::max(largest, std::fabs(doubles.values[k]));
     }
+    // K of the estimate's bound (see below).
+    doubles.turnedBound = 0x1p-37 * largest * largest * largest;
 }
 } // namespace
 
@@ -292,7 +296,8 @@ namespace {
 // extended arithmetic, six to 53 in doubles. Both therefore lie within a little over
 // 3 * 2^-40 and 6 * 2^-53 times the sum of the terms' sizes of the exact value, so 2^-38 times
 // that sum bounds how far apart they are. With m the largest turn value's size or 1, the sum is
-// at most 2 m^3 S, S = |x| + |y| + |z|: the two differ by at most b = K S, K = 2^-37 m^3.
+// at most 2 m^3 S, S = |x| + |y| + |z|: the two differ by at most b = K S, K = 2^-37 m^3
+// (TurnDoubles::turnedBound).
 //
 // The projection -d x2 / (z2 - d): with the depth's size D above 4 b, the depths differ by at
 // most b + 2^-52 (D + b), under D / 2; the numerators by at most 2 b |d|, their roundings
@@ -300,7 +305,6 @@ namespace {
 // the quotients' roundings in the last term. Twice that, 8 b (|d| + |q|) / D + 2^-49 |q|, covers
 // the bound's own roundings many times over. Where a value would leave a double's range, a
 // comparison meets infinity or NaN and fails: the star takes the extended step.
-constexpr double TurnedBound = 0x1p-37;
 constexpr double Rounding = 0x1p-49;
 
 // As many stars as DrawStarsOf steps at a time.
@@ -315,7 +319,7 @@ struct Estimates {
 };
 
 // The projection of turned truncated toward zero, and whether it is sure; spread is
-// 8 K S / D, and size |d|.
+// 8 b / D, and size |d|.
 inline bool Project(double turned, double distance, double size, double inverse, double spread,
                     std::int32_t& screen) {
     const double q = -(distance * turned) * inverse;
@@ -331,9 +335,6 @@ Estimates Estimate(const TurnDoubles& turn, std::uint8_t first) {
     Estimates out;
     const double* c = turn.values;
     const double distance = turn.distance, size = std::fabs(distance);
-    double largest = 1;
-    for (int k = 0; k < 12; ++k) largest = std::max(largest, std::fabs(c[k]));
-    const double bound = TurnedBound * largest * largest * largest;
     for (int k = 0; k < EstimatedAtOnce; ++k) {
         const Star& star = StarTable[static_cast<std::uint8_t>(first + k)];
         const double x = star.x, y = star.y, z = star.z;
@@ -343,7 +344,7 @@ Estimates Estimate(const TurnDoubles& turn, std::uint8_t first) {
         const double y1 = c[6] * y - c[7] * x1;
         const double z2 = c[8] * z1 - c[9] * y1;
         const double y2 = c[10] * z1 + c[11] * y1;
-        const double b = bound * (std::fabs(x) + std::fabs(y) + std::fabs(z));
+        const double b = turn.turnedBound * (std::fabs(x) + std::fabs(y) + std::fabs(z));
 
         const double depth = z2 - distance, inverse = 1 / depth;
         // The colour (or a zero's sign) and whether the star is projected beyond doubt.
@@ -356,11 +357,7 @@ Estimates Estimate(const TurnDoubles& turn, std::uint8_t first) {
     }
     return out;
 }
-} // namespace
-#endif
 
-#if FLT_EVAL_METHOD == 0
-namespace {
 // Up to EstimatedAtOnce stars from first on, each from its estimate where that is sure.
 template <class Number>
 void StepEstimated(const TurnOf<Number>& turn, std::uint8_t first, int count, Dot* dots) {

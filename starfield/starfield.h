@@ -57,7 +57,8 @@ struct Dot {
 // them; a turn made otherwise takes the step's general way, with the same results.
 struct TurnDoubles {
     double values[12] = {};
-    double distance = 0; // the view distance, with the eye offsets zero
+    double distance = 0;    // the view distance, with the eye offsets zero
+    double turnedBound = 0; // what the estimate's bound on a turned value is per unit of size
     bool usable = false;
 };
 

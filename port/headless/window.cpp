@@ -227,21 +227,9 @@ void HeadlessPlatform::presentRects(WindowId window, const Image& image,
     Image& surface = record->surface;
     const Rect lands =
         PresentPartsLand({image.width, image.height}, offset, {surface.width, surface.height});
-    // Spelt out rather than a CopyArea a rectangle: most are a star's few pixels.
-    const auto inStride = static_cast<std::size_t>(image.width);
-    const auto outStride = static_cast<std::size_t>(surface.width);
-    const std::uint32_t* const from = image.pixels.data();
-    std::uint32_t* const to = surface.pixels.data();
     for (const Rect& rect : rects) {
         const Rect part = Intersect(rect, lands);
-        if (part.empty()) continue;
-        const auto width = static_cast<std::size_t>(part.width());
-        const std::uint32_t* in = from + static_cast<std::size_t>(part.top) * inStride +
-                                  static_cast<std::size_t>(part.left);
-        std::uint32_t* out = to + static_cast<std::size_t>(part.top + offset.y) * outStride +
-                             static_cast<std::size_t>(part.left + offset.x);
-        for (std::int32_t y = part.height(); y > 0; --y, in += inStride, out += outStride)
-            CopyRow(out, in, width);
+        CopyArea(image, {part, {part.left + offset.x, part.top + offset.y}}, surface);
     }
 }
 

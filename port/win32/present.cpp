@@ -19,8 +19,8 @@ constexpr std::int64_t RowCost = 30;
 // gathering them stays linear.
 constexpr std::size_t MaxOpenBoxes = 64;
 
-std::int64_t PutCostOf(const Rect& area) {
-    return PutCost + std::int64_t{area.height()} * (RowCost + area.width());
+std::int64_t CostOf(const Rect& area) {
+    return PutCostOf(area, PutCost, RowCost);
 }
 
 void CheckPixels(const Image& image) {
@@ -123,8 +123,7 @@ void Win32Platform::presentRects(WindowId window, const Image& image, std::span<
                 open.pop_back();
                 continue;
             }
-            const std::int64_t saving =
-                PutCostOf(box) + PutCostOf(part) - PutCostOf(Union(box, part));
+            const std::int64_t saving = CostOf(box) + CostOf(part) - CostOf(Union(box, part));
             if (saving > bestSaving) {
                 bestSaving = saving;
                 best = open[k];

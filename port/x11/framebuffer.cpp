@@ -39,8 +39,8 @@ static_assert(LargestRowPut < SharedMemoryPixels); // what PutRows takes is neve
 constexpr std::int64_t PutCost = 60;
 constexpr std::int64_t RowCost = 3;
 
-std::int64_t PutCostOf(const Rect& area) {
-    return PutCost + std::int64_t{area.height()} * (RowCost + area.width());
+std::int64_t CostOf(const Rect& area) {
+    return PutCostOf(area, PutCost, RowCost);
 }
 
 // Puts last and area as one box of both where that costs less. The pixels between them are the
@@ -49,7 +49,7 @@ std::int64_t PutCostOf(const Rect& area) {
 bool Joins(PresentArea& last, const PresentArea& area, Point offset) {
     const Rect both = Union(last.source, area.source);
     if (std::int64_t{both.width()} * both.height() > LargestRowPut ||
-        PutCostOf(both) >= PutCostOf(last.source) + PutCostOf(area.source))
+        CostOf(both) >= CostOf(last.source) + CostOf(area.source))
         return false;
     last = {both, {both.left + offset.x, both.top + offset.y}};
     return true;
