@@ -66,4 +66,64 @@ inline std::optional<port::Point> OffsetOf(const Case& c) {
     return port::Point{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
 }
 
+// ---- A frame's scattered changes, however a backend gathers them into puts ----
+
+constexpr port::Size ChangesClient{300, 200};
+
+// The frame the changes are made to, every pixel a value of its own.
+inline port::Image ChangesFrame() {
+    port::Image frame(280, 180);
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x)
+            frame.row(y)[x] = static_cast<std::uint32_t>(0x200000 + y * 0x10101 + x * 0x301);
+    return frame;
+}
+
+inline constexpr port::Rect Changes[] = {
+    // dots: a cluster, a star's last one and its new one, ones alone, one far from the last
+    {50, 50, 52, 52},
+    {54, 51, 56, 53},
+    {50, 55, 53, 57},
+    {60, 50, 62, 52},
+    {20, 120, 22, 122},
+    {25, 121, 27, 123},
+    {200, 20, 203, 22},
+    {10, 170, 12, 172},
+    {5, 170, 7, 172},
+    // overlapping
+    {100, 100, 110, 104},
+    {105, 102, 115, 108},
+    // large enough for a backend's way with large areas
+    {120, 30, 200, 100},
+    // partly outside the image, and empty
+    {275, 90, 285, 94},
+    {-3, -2, 2, 3},
+    {30, 30, 30, 40},
+    // partly past the client area at the second offset
+    {255, 100, 270, 103},
+    {150, 168, 154, 175},
+};
+
+// The offsets the frame is presented at: none, and one that takes changes past the client area.
+inline constexpr port::Point ChangesOffsets[] = {{0, 0}, {40, 30}};
+
+// The next frame: frame with the pixels of every change inverted.
+inline port::Image Changed(const port::Image& frame) {
+    port::Image changed = frame;
+    for (const port::Rect& change : Changes) {
+        const port::Rect area = port::Intersect(change, changed.bounds());
+        for (int y = area.top; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x) changed.row(y)[x] ^= 0xFFFFFFu;
+    }
+    return changed;
+}
+
+// What the client area shows at (x, y) once the frame went out whole at offset onto black and
+// then the changed one's changes: the changed frame where it lands, black elsewhere.
+inline std::uint32_t ShownAfterChanges(const port::Image& changed, port::Point offset, int x,
+                                       int y) {
+    const int fx = x - offset.x, fy = y - offset.y;
+    return changed.contains(fx, fy) ? changed.at(fx, fy) : 0u;
+}
+
 } // namespace present_cases

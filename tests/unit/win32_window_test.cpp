@@ -91,56 +91,25 @@ TEST(Win32Present, PutsTheClippedSourceOntoTheClientArea) {
 // changed frame, each change at its own place moved by the offset, clipped to the image and to
 // the client area, and nothing of the frame lands anywhere else.
 TEST(Win32Present, PutsAFramesScatteredChangesAtTheirPlaces) {
-    const Size client{300, 200};
-    Image frame(280, 180);
-    for (int y = 0; y < frame.height; ++y)
-        for (int x = 0; x < frame.width; ++x)
-            frame.row(y)[x] = static_cast<std::uint32_t>(0x200000 + y * 0x10101 + x * 0x301);
-    const Rect changes[] = {
-        // a cluster
-        {50, 50, 52, 52},
-        {54, 51, 56, 53},
-        {50, 55, 53, 57},
-        {60, 50, 62, 52},
-        // alone
-        {200, 20, 203, 22},
-        {10, 170, 12, 172},
-        // overlapping
-        {100, 100, 110, 104},
-        {105, 102, 115, 108},
-        // partly outside the image, and empty
-        {275, 90, 285, 94},
-        {-3, -2, 2, 3},
-        {30, 30, 30, 40},
-        // partly past the client area at the second offset
-        {255, 100, 270, 103},
-        {150, 168, 154, 175},
-    };
+    using namespace present_cases;
+    const Image frame = ChangesFrame(), changed = Changed(frame);
     Win32Platform platform;
     RecordingProc proc;
     const WindowId window =
-        platform.createWindow(RequestFor(WindowKind::Borderless, {10, 10}, client), proc);
+        platform.createWindow(RequestFor(WindowKind::Borderless, {10, 10}, ChangesClient), proc);
     platform.showWindow(window, port::ShowCommand::Show);
     Drain(platform);
-    const Image black(client.width, client.height, 0);
-    for (const Point offset : {Point{0, 0}, Point{40, 30}}) {
+    const Image black(ChangesClient.width, ChangesClient.height, 0);
+    for (const Point offset : ChangesOffsets) {
         SCOPED_TRACE("offset " + std::to_string(offset.x) + "," + std::to_string(offset.y));
         platform.present(window, black, black.bounds(), {});
         platform.present(window, frame, frame.bounds(), offset);
-        Image changed = frame;
-        for (const Rect& change : changes) {
-            const Rect area = port::Intersect(change, changed.bounds());
-            for (int y = area.top; y < area.bottom; ++y)
-                for (int x = area.left; x < area.right; ++x) changed.row(y)[x] ^= 0xFFFFFFu;
-        }
-        platform.presentRects(window, changed, changes, offset);
-        const Image shown = ReadClientArea(window, client);
-        for (int y = 0; y < client.height; ++y)
-            for (int x = 0; x < client.width; ++x) {
-                const int fx = x - offset.x, fy = y - offset.y;
-                const std::uint32_t expected = changed.contains(fx, fy) ? changed.at(fx, fy) : 0u;
-                ASSERT_EQ(shown.at(x, y), expected) << std::hex << "at " << x << "," << y;
-            }
+        platform.presentRects(window, changed, Changes, offset);
+        const Image shown = ReadClientArea(window, ChangesClient);
+        for (int y = 0; y < ChangesClient.height; ++y)
+            for (int x = 0; x < ChangesClient.width; ++x)
+                ASSERT_EQ(shown.at(x, y), ShownAfterChanges(changed, offset, x, y))
+                    << std::hex << "at " << x << "," << y;
     }
 }
 

@@ -152,8 +152,16 @@ TEST_F(X11Test, ShowingAndHidingUnderAWindowManager) {
 
 // Present goes through shared memory by default and through XPutImage with VELORIN_NO_SHM=1;
 // both must put the same pixels on the screen.
+// Each test twice: through shared memory, and with it turned off.
 class PresentTest : public ::testing::TestWithParam<bool> {
 protected:
+    void SetUp() override {
+        if (GetParam())
+            unsetenv("VELORIN_NO_SHM");
+        else
+            setenv("VELORIN_NO_SHM", "1", 1);
+    }
+    void TearDown() override { unsetenv("VELORIN_NO_SHM"); }
     static port::Image Pattern(int width, int height, std::uint32_t salt) {
         port::Image image(width, height);
         for (int y = 0; y < height; ++y) {
@@ -168,12 +176,6 @@ protected:
 };
 
 TEST_P(PresentTest, PutsTheImagesPixelsOnTheWindow) {
-    const bool sharedMemory = GetParam();
-    if (sharedMemory) {
-        unsetenv("VELORIN_NO_SHM");
-    } else {
-        setenv("VELORIN_NO_SHM", "1", 1);
-    }
     port::X11Platform platform({"velorin"});
     Probe probe;
     RecordingProc proc;
@@ -215,7 +217,6 @@ TEST_P(PresentTest, PutsTheImagesPixelsOnTheWindow) {
                 << "at " << x << "," << y;
         }
     }
-    unsetenv("VELORIN_NO_SHM");
 }
 
 // A frame's scattered changes, small ones written as requests of our own (those near the one
@@ -223,70 +224,34 @@ TEST_P(PresentTest, PutsTheImagesPixelsOnTheWindow) {
 // changed frame, each change at its own place moved by the offset, clipped to the image and to
 // the window, and nothing of the frame anywhere else.
 TEST_P(PresentTest, PutsAFramesScatteredChangesAtTheirPlaces) {
-    if (GetParam()) {
-        unsetenv("VELORIN_NO_SHM");
-    } else {
-        setenv("VELORIN_NO_SHM", "1", 1);
-    }
+    using namespace present_cases;
     port::X11Platform platform({"velorin"});
     Probe probe;
     RecordingProc proc;
-    const port::Size client{300, 200};
     const auto window = static_cast<Window>(
-        platform.createWindow({WindowKind::Dialog, "changes", {0, 0}, client}, proc));
+        platform.createWindow({WindowKind::Dialog, "changes", {0, 0}, ChangesClient}, proc));
     platform.showWindow(window, port::ShowCommand::Show);
-    const port::Image frame = Pattern(280, 180, 7);
-    const port::Rect changes[] = {
-        // dots: a cluster, a star's last one and its new one, one alone, one far from the last
-        {50, 50, 52, 52},
-        {54, 51, 56, 53},
-        {50, 55, 53, 57},
-        {20, 120, 22, 122},
-        {25, 121, 27, 123},
-        {200, 20, 203, 22},
-        {5, 170, 7, 172},
-        // overlapping
-        {100, 100, 110, 104},
-        {105, 102, 115, 108},
-        // large enough for shared memory
-        {120, 30, 200, 100},
-        // partly outside the image, and empty
-        {275, 90, 285, 94},
-        {-3, -2, 2, 3},
-        {30, 30, 30, 40},
-        // partly past the window at the second offset
-        {255, 100, 270, 103},
-        {150, 168, 154, 175},
-    };
-    const port::Image black(client.width, client.height, 0);
-    for (const port::Point offset : {port::Point{0, 0}, port::Point{40, 30}}) {
+    const port::Image frame = ChangesFrame(), changed = Changed(frame);
+    const port::Image black(ChangesClient.width, ChangesClient.height, 0);
+    for (const port::Point offset : ChangesOffsets) {
         SCOPED_TRACE("offset " + std::to_string(offset.x) + "," + std::to_string(offset.y));
         platform.present(window, black, black.bounds(), {});
         platform.present(window, frame, frame.bounds(), offset);
-        port::Image changed = frame;
-        for (const port::Rect& change : changes) {
-            const port::Rect area = port::Intersect(change, changed.bounds());
-            for (int y = area.top; y < area.bottom; ++y)
-                for (int x = area.left; x < area.right; ++x) changed.row(y)[x] ^= 0xFFFFFFu;
-        }
-        platform.presentRects(window, changed, changes, offset);
+        platform.presentRects(window, changed, Changes, offset);
         Sync(platform);
         std::vector<std::uint32_t> expected;
-        for (int y = 0; y < client.height; ++y)
-            for (int x = 0; x < client.width; ++x) {
-                const int fx = x - offset.x, fy = y - offset.y;
-                expected.push_back(changed.contains(fx, fy) ? changed.at(fx, fy) : 0u);
-            }
+        for (int y = 0; y < ChangesClient.height; ++y)
+            for (int x = 0; x < ChangesClient.width; ++x)
+                expected.push_back(ShownAfterChanges(changed, offset, x, y));
         expected = probe.shown(window, expected);
         const std::vector<std::uint32_t> shown =
-            probe.pixels(window, {0, 0, client.width, client.height});
-        for (int y = 0; y < client.height; ++y)
-            for (int x = 0; x < client.width; ++x) {
-                const auto at = static_cast<std::size_t>(y * client.width + x);
+            probe.pixels(window, {0, 0, ChangesClient.width, ChangesClient.height});
+        for (int y = 0; y < ChangesClient.height; ++y)
+            for (int x = 0; x < ChangesClient.width; ++x) {
+                const auto at = static_cast<std::size_t>(y * ChangesClient.width + x);
                 ASSERT_EQ(shown[at], expected[at]) << std::hex << "at " << x << "," << y;
             }
     }
-    unsetenv("VELORIN_NO_SHM");
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, PresentTest, ::testing::Values(true, false),
