@@ -3,6 +3,11 @@
 // and, as the reference, by whole copies, one after the other in the same run. Prints frames
 // per second.
 //
+// The pointer is hidden over the root meanwhile, as the daemon hides it over the window it
+// gives a hack. A server that draws its pointer in software (Xvfb) otherwise tracks every
+// request's damage around it, which costs the server a quarter of the hack's frame rate once
+// the pointer has been shown.
+//
 //   velorin_hack_bench [SECONDS [AMOUNT]]   (DISPLAY=...)
 //
 #include "hack/hack_form.h"
@@ -11,6 +16,8 @@
 #include "port/native.h"
 #include "saver/saver_form.h"
 #include "vcl/application.h"
+
+#include <X11/Xlib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -75,11 +82,40 @@ std::optional<double> RunHackFor(const std::vector<std::string>& arguments, doub
     return static_cast<double>(frames) / elapsed;
 }
 
+// Hides the pointer over the root window for as long as it lives.
+class HiddenPointer {
+public:
+    HiddenPointer() : display_(XOpenDisplay(nullptr)) {
+        if (!display_) return;
+        const Window root = DefaultRootWindow(display_);
+        const char none[1] = {0};
+        const Pixmap empty = XCreateBitmapFromData(display_, root, none, 1, 1);
+        XColor black{};
+        cursor_ = XCreatePixmapCursor(display_, empty, empty, &black, &black, 0, 0);
+        XFreePixmap(display_, empty);
+        XDefineCursor(display_, root, cursor_);
+        XSync(display_, False);
+    }
+    ~HiddenPointer() {
+        if (!display_) return;
+        XUndefineCursor(display_, DefaultRootWindow(display_));
+        XFreeCursor(display_, cursor_);
+        XCloseDisplay(display_);
+    }
+    HiddenPointer(const HiddenPointer&) = delete;
+    HiddenPointer& operator=(const HiddenPointer&) = delete;
+
+private:
+    Display* display_;
+    Cursor cursor_ = None;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
     const std::string amount = argc > 2 ? argv[2] : "35";
+    const HiddenPointer hidden;
     for (const char* layout : {"-full", "-windowed"}) {
         const std::vector<std::string> arguments{"-root", "-delay", "0", layout,    "-amount",
                                                  amount,  "-speed", "1", "-no-fps", "-back"};
