@@ -1,8 +1,9 @@
 // X events into port::Messages, the event loop's calls, timers and the termination signals.
-// The saver calls peekMessage in a tight loop between frames, so taking nothing costs one
-// non-blocking read of the connection and nothing more.
+// The saver calls peekMessage in a tight loop between frames, so taking nothing costs a look
+// at Xlib's queue, and a non-blocking read of the connection once in a while.
 #include "port/common/keymap.h"
 #include "port/x11/monitors.h"
+#include "port/x11/requests.h"
 #include "port/x11/x11_impl.h"
 
 #include <X11/keysym.h>
@@ -134,8 +135,15 @@ void X11Platform::Impl::translate(XEvent& event) {
 }
 
 void X11Platform::Impl::readEvents() {
-    // XPending flushes our requests and reads without blocking when nothing is queued yet.
-    while (XPending(display()) > 0) {
+    const auto now = std::chrono::steady_clock::now();
+    const bool read = readNext || now - lastRead >= x11::ConnectionPace;
+    if (read) {
+        lastRead = now;
+        readNext = false;
+    }
+    // XPending flushes our requests and reads without blocking when nothing is queued yet;
+    // between reads, only what Xlib has queued already is taken.
+    while ((read ? XPending(display()) : XEventsQueued(display(), QueuedAlready)) > 0) {
         XEvent event;
         XNextEvent(display(), &event);
         translate(event);
@@ -147,6 +155,7 @@ void X11Platform::Impl::sleep(int timeoutMs) {
     if (XEventsQueued(display(), QueuedAlready) > 0) return;
     pollfd watched[2] = {{x.fd(), POLLIN, 0}, {signals.fd(), POLLIN, 0}};
     poll(watched, signals.fd() >= 0 ? 2 : 1, timeoutMs);
+    readNext = true; // what woke us is read at once
 }
 
 bool X11Platform::peekMessage(Message& message) {

@@ -97,7 +97,7 @@ void Framebuffer::present(Window window, Size windowSize, const Image& image, co
                           Point dest) {
     put(window, windowSize, image,
         ClipPresent({image.width, image.height}, source, dest, windowSize));
-    SendRequests(display_);
+    sendRequests();
 }
 
 // A frame's changed rectangles are a few hundred dots, each a put of a few pixels: those go out
@@ -121,6 +121,13 @@ void Framebuffer::presentRects(Window window, Size windowSize, const Image& imag
         small_.push_back(area);
     }
     PutRows(display_, window, gc_, depth_, image, small_);
+    sendRequests();
+}
+
+void Framebuffer::sendRequests() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - sent_ < ConnectionPace) return;
+    sent_ = now;
     SendRequests(display_);
 }
 

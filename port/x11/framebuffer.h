@@ -10,6 +10,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -71,6 +72,10 @@ private:
     // Our pixels are the server's as they are, so that rows make a PutImage with no conversion.
     bool rowsAsTheyAre_ = false;
     std::vector<PresentArea> small_; // presentRects' areas for PutRows, kept from frame to frame
+
+    // The last time requests went out from here (see ConnectionPace).
+    std::chrono::steady_clock::time_point sent_{};
+    void sendRequests();
 
     std::vector<char> conversion_; // the plain path's buffer when the layout is not native
     // The native layout's description of the image put last, pointing at its pixels.

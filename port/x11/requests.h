@@ -6,6 +6,7 @@
 
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <cstdint>
 #include <span>
 
@@ -20,7 +21,15 @@ inline constexpr std::int64_t LargestRowPut = 500;
 void PutRows(Display* display, Drawable drawable, GC gc, int depth, const Image& image,
              std::span<const PresentArea> areas);
 // Hands the requests made so far to the server. Unlike XFlush, it reads nothing back: the
-// event loop reads before every message and the shared-memory waits read for themselves.
+// event loop reads for itself, and so do the shared-memory waits.
 void SendRequests(Display* display);
+
+// While frames come as fast as the machine goes, requests go out and events are read at most
+// once in this long: each time costs a system call on our side and often a wake-up on the
+// server's, which at thousands of frames a second took a tenth of the frame rate and more.
+// What waits goes out with the next present or read after this long, as Xlib's buffer fills,
+// or as the event loop is about to sleep: a frame reaches the server this soon while the
+// program runs on.
+inline constexpr std::chrono::microseconds ConnectionPace{1000};
 
 } // namespace port::x11

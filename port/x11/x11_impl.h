@@ -9,6 +9,7 @@
 
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <unordered_map>
 #include <vector>
 
@@ -111,7 +112,11 @@ struct X11Platform::Impl {
 
     // events.cpp
     void translate(XEvent& event);
+    // Takes in the events that have come; reads the connection for them at most once in
+    // ConnectionPace, and always after a sleep.
     void readEvents();
+    std::chrono::steady_clock::time_point lastRead{};
+    bool readNext = true;
     void takeSignal();
     // Sleeps until the X connection or the signal pipe has something, or timeoutMs (-1: no
     // limit) passes.

@@ -254,6 +254,26 @@ TEST_P(PresentTest, PutsAFramesScatteredChangesAtTheirPlaces) {
     }
 }
 
+// Frames that come faster than the connection's pace go out together, yet each reaches the
+// screen while the program goes on: its loop turning is enough, with no round trip or wait.
+TEST_F(X11Test, FramesReachTheScreenWhileTheLoopTurns) {
+    const auto window =
+        static_cast<Window>(createShown(port::WindowKind::Dialog, {0, 0}, {64, 64}));
+    Sync(platform);
+    const port::Image frame(64, 64, 0x00FF8040);
+    const std::vector<std::uint32_t> dot =
+        probe.shown(window, std::vector<std::uint32_t>(16, 0x00FF8040));
+    // The second one follows the first within the pace, so it waits to go out.
+    platform.presentRects(window, frame, std::vector<port::Rect>{{0, 0, 4, 4}}, {});
+    platform.presentRects(window, frame, std::vector<port::Rect>{{10, 10, 14, 14}}, {});
+    port::Message message;
+    EXPECT_TRUE(WaitUntil([&] {
+        platform.peekMessage(message);
+        return probe.pixels(window, {10, 10, 14, 14}) == dot;
+    }));
+    EXPECT_EQ(probe.pixels(window, {0, 0, 4, 4}), dot);
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, PresentTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& path) {
                              return path.param ? "SharedMemory" : "PutImage";
