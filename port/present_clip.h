@@ -46,13 +46,25 @@ inline PresentArea ClipPresentPart(Size image, const Rect& rect, Point offset, S
                        std::int64_t{offset.y} + rect.top, client);
 }
 
-// The same for every rect of one call at once: the image's area that lands, within which a
-// rect's part lands at that part's place moved by offset (what ClipPresentPart gives).
-inline Rect PresentPartsLand(Size image, Point offset, Size client) {
-    const PresentArea all = ClipPresentPart(
-        image, {0, 0, std::max(image.width, 0), std::max(image.height, 0)}, offset, client);
-    return all.source;
-}
+// Where the rects of one presentRects call land, worked out once for them all: the image's area
+// that lands, within which a rect's part lands at its own place moved by offset. part(rect) is
+// what ClipPresentPart gives.
+class PresentParts {
+public:
+    PresentParts(Size image, Point offset, Size client)
+        : lands_(ClipPresentPart(image, {0, 0, std::max(image.width, 0), std::max(image.height, 0)},
+                                 offset, client)
+                     .source),
+          offset_(offset) {}
+    PresentArea part(const Rect& rect) const {
+        const Rect inside = Intersect(rect, lands_);
+        return {inside, {inside.left + offset_.x, inside.top + offset_.y}};
+    }
+
+private:
+    Rect lands_;
+    Point offset_;
+};
 
 // What one put of area costs a backend, in pixels carried: perPut for the put itself and perRow
 // for each of its rows, besides the pixels themselves. Backends that gather nearby rectangles

@@ -225,12 +225,8 @@ void HeadlessPlatform::presentRects(WindowId window, const Image& image,
     if (!record || record->foreign) return;
     CheckPixels(image);
     Image& surface = record->surface;
-    const Rect lands =
-        PresentPartsLand({image.width, image.height}, offset, {surface.width, surface.height});
-    for (const Rect& rect : rects) {
-        const Rect part = Intersect(rect, lands);
-        CopyArea(image, {part, {part.left + offset.x, part.top + offset.y}}, surface);
-    }
+    const PresentParts parts({image.width, image.height}, offset, {surface.width, surface.height});
+    for (const Rect& rect : rects) CopyArea(image, parts.part(rect), surface);
 }
 
 std::vector<WindowId> HeadlessPlatform::windows() const {

@@ -108,10 +108,9 @@ void Framebuffer::presentRects(Window window, Size windowSize, const Image& imag
                                std::span<const Rect> rects, Point offset) {
     releaseOutgrown(windowSize);
     small_.clear();
-    const Rect lands = PresentPartsLand({image.width, image.height}, offset, windowSize);
+    const PresentParts parts({image.width, image.height}, offset, windowSize);
     for (const Rect& rect : rects) {
-        const Rect part = Intersect(rect, lands);
-        const PresentArea area{part, {part.left + offset.x, part.top + offset.y}};
+        const PresentArea area = parts.part(rect);
         const std::int64_t pixels = std::int64_t{area.source.width()} * area.source.height();
         if (!rowsAsTheyAre_ || area.empty() || pixels > LargestRowPut) {
             put(window, windowSize, image, area);
