@@ -274,7 +274,24 @@ void FrameDamage::CopyBackdrop(vcl::TBitmap& frame, const vcl::TBitmap& backdrop
     }
     for (const port::Rect& rect : lastDots_) changed_.push_back(restore(rect));
     for (const port::Rect& rect : marked_) changed_.push_back(restore(rect));
-    for (const port::Rect& rect : lastSquares_) restoredSquares_.push_back(restore(rect));
+    restoredSquares_.resize(lastSquares_.size());
+    port::Rect* restored = restoredSquares_.data();
+    for (const port::Rect& rect : lastSquares_) {
+        // Nearly every star's last dot: 2 x 2 where the source lies at the same place, its two
+        // rows two 8-byte moves.
+        if (rect.right - rect.left == 2 && rect.bottom - rect.top == 2 && isDirect(rect)) {
+            const std::uint32_t* in = from.row(rect.top) + rect.left;
+            std::uint32_t* out = to.row(rect.top) + rect.left;
+            std::uint64_t upper, lower;
+            std::memcpy(&upper, in, sizeof upper);
+            std::memcpy(&lower, in + fromStride, sizeof lower);
+            std::memcpy(out, &upper, sizeof upper);
+            std::memcpy(out + toStride, &lower, sizeof lower);
+            *restored++ = rect;
+        } else {
+            *restored++ = restore(rect);
+        }
+    }
 }
 
 std::span<const port::Rect> FrameDamage::Changed() {
@@ -286,17 +303,25 @@ std::span<const port::Rect> FrameDamage::Changed() {
         // A star's dot and where it was last frame, as one box where they touch: half the
         // boxes for the merge, and the same result, as merging touching boxes in any order is.
         const std::size_t paired = std::min(restoredSquares_.size(), squares_.size());
+        const std::size_t before = changed_.size();
+        changed_.resize(before + 2 * paired);
+        port::Rect* out = changed_.data() + before;
         for (std::size_t k = 0; k < paired; ++k) {
             const port::Rect& was = restoredSquares_[k];
             const port::Rect& is = squares_[k];
-            if (!was.empty() && !is.empty() && was.left <= is.right && is.left <= was.right &&
-                was.top <= is.bottom && is.top <= was.bottom) {
-                changed_.push_back(port::Union(was, is));
-            } else {
-                changed_.push_back(was);
-                changed_.push_back(is);
-            }
+            // Counted rather than chained, so that no branch guesses: whether they touch is as
+            // likely as not.
+            const int holds = !was.empty() + !is.empty() + (was.left <= is.right) +
+                              (is.left <= was.right) + (was.top <= is.bottom) +
+                              (is.top <= was.bottom);
+            const bool touch = holds == 6;
+            const port::Rect both{std::min(was.left, is.left), std::min(was.top, is.top),
+                                  std::max(was.right, is.right), std::max(was.bottom, is.bottom)};
+            out[0] = touch ? both : was;
+            out[1] = is;
+            out += touch ? 1 : 2;
         }
+        changed_.resize(static_cast<std::size_t>(out - changed_.data()));
         changed_.insert(changed_.end(), restoredSquares_.begin() + paired, restoredSquares_.end());
         changed_.insert(changed_.end(), squares_.begin() + paired, squares_.end());
         MergeTouching(changed_);
