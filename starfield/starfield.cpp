@@ -163,16 +163,35 @@ constexpr int UseOrder[12] = {CosXZ, SinXZ, SinXZ, CosXZ, CosXY, SinXY,
 // multiple of 2^-539), and the coordinates at most 2^31 in size, each of the step's values is
 // zero, a multiple of 2^-2156 and below 2^2100: well inside the extended range, where the
 // rounding by Veltkamp's splitting is exact, so the step needs no check of it.
-template <class Number> void PrepareDoubles(TurnOf<Number>& turn) {
-    const Number values[6] = {turn.sinXZ, turn.cosXZ, turn.sinXY,
-                              turn.cosXY, turn.sinYZ, turn.cosYZ};
+// The lookups' values for every angle, and each as the estimate takes it, made once: a frame
+// would otherwise pay for twelve of them and their conversions.
+template <class Number> struct TurnTable {
+    Real40Of<Number> sin[256], cos[256];
+    double sinDouble[256], cosDouble[256];
+};
+template <class Number> const TurnTable<Number>& Table() {
+    static const TurnTable<Number> table = [] {
+        TurnTable<Number> t{};
+        for (int angle = 0; angle < 256; ++angle) {
+            const auto a = static_cast<std::uint8_t>(angle);
+            t.sin[angle] = SinOf<Number>(a);
+            t.cos[angle] = CosOf<Number>(a);
+            t.sinDouble[angle] = AsDouble(t.sin[angle].value());
+            t.cosDouble[angle] = AsDouble(t.cos[angle].value());
+        }
+        return t;
+    }();
+    return table;
+}
+
+template <class Number> void PrepareDoubles(TurnOf<Number>& turn, const double (&values)[6]) {
     TurnDoubles& doubles = turn.doubles;
     doubles.distance = AsDouble(As<Number>(ViewDistance));
     doubles.usable = !std::isnan(doubles.distance) && static_cast<long double>(EyeOffsetX) == 0 &&
                      static_cast<long double>(EyeOffsetY) == 0;
     double largest = 1;
     for (int k = 0; k < 12; ++k) {
-        doubles.values[k] = AsDouble(values[UseOrder[k]]);
+        doubles.values[k] = values[UseOrder[k]];
         if (std::isnan(doubles.values[k])) doubles.usable = false;
         largest = std::max(largest, std::fabs(doubles.values[k]));
     }
@@ -182,14 +201,13 @@ template <class Number> void PrepareDoubles(TurnOf<Number>& turn) {
 } // namespace
 
 template <class Number> TurnOf<Number> CurrentTurnOf() {
-    TurnOf<Number> turn{SinOf<Number>(AngleXZ),
-                        CosOf<Number>(AngleXZ),
-                        SinOf<Number>(AngleXY),
-                        CosOf<Number>(AngleXY),
-                        SinOf<Number>(AngleYZ),
-                        CosOf<Number>(AngleYZ),
+    const TurnTable<Number>& t = Table<Number>();
+    TurnOf<Number> turn{t.sin[AngleXZ], t.cos[AngleXZ], t.sin[AngleXY],
+                        t.cos[AngleXY], t.sin[AngleYZ], t.cos[AngleYZ],
                         {}};
-    PrepareDoubles(turn);
+    const double values[6] = {t.sinDouble[AngleXZ], t.cosDouble[AngleXZ], t.sinDouble[AngleXY],
+                              t.cosDouble[AngleXY], t.sinDouble[AngleYZ], t.cosDouble[AngleYZ]};
+    PrepareDoubles(turn, values);
     return turn;
 }
 
