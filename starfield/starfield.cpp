@@ -7,6 +7,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace starfield {
 
 Star StarTable[StarCount];
@@ -328,50 +332,96 @@ constexpr double Rounding = 0x1p-49;
 // As many stars as DrawStarsOf steps at a time.
 constexpr int EstimatedAtOnce = 16;
 
-// The estimates of stars first to first + EstimatedAtOnce - 1: whether each is sure, and then
-// its screen offsets and whether it lies in front.
+// The estimate takes two stars at once, a lane each, in the vector types of the compilers that
+// build Velorin: each target does them in its own packed instructions (SSE2 on every x86-64),
+// or a lane at a time, and each lane's operation rounds as the scalar one does. Comparisons give
+// a lane all ones or zero.
+constexpr int Lanes = 2;
+using Doubles = double __attribute__((vector_size(Lanes * sizeof(double))));
+using Masks = std::int64_t __attribute__((vector_size(Lanes * sizeof(std::int64_t))));
+using Ints = std::int32_t __attribute__((vector_size(Lanes * sizeof(std::int32_t))));
+
+[[gnu::always_inline]] inline Doubles Abs(Doubles value) {
+    return reinterpret_cast<Doubles>(reinterpret_cast<Masks>(value) & INT64_MAX);
+}
+
+// The estimates of stars first to first + EstimatedAtOnce - 1: whether each is sure (all ones
+// or zero), and then its screen offsets and whether it lies in front.
 struct Estimates {
-    bool sure[EstimatedAtOnce];
-    bool front[EstimatedAtOnce];
+    std::int64_t sure[EstimatedAtOnce], front[EstimatedAtOnce];
     std::int32_t screenX[EstimatedAtOnce], screenY[EstimatedAtOnce];
 };
 
 // The projection of turned truncated toward zero, and whether it is sure; spread is
-// 8 b / D, and size |d|.
-inline bool Project(double turned, double distance, double size, double inverse, double spread,
-                    std::int32_t& screen) {
-    const double q = -(distance * turned) * inverse;
-    const double bound = spread * (size + std::fabs(q)) + Rounding * std::fabs(q);
-    const double low = q - bound, high = q + bound;
-    const bool inRange = (low > -2147483648.0) & (high < 2147483648.0); // false for NaN
-    const auto whole = static_cast<std::int32_t>(inRange ? low : 0);
+// 8 b / D, and size |d|. A lane out of range truncates 0 instead, as a conversion outside the
+// 32-bit range is undefined. The whole numbers are compared as doubles, which they are exactly.
+[[gnu::always_inline]] inline Masks Project(Doubles turned, double distance, double size,
+                                            Doubles inverse, Doubles spread, Ints& screen) {
+    const Doubles q = -(distance * turned) * inverse;
+    const Doubles bound = spread * (size + Abs(q)) + Rounding * Abs(q);
+    const Doubles low = q - bound, high = q + bound;
+    const Masks inRange = (low > -2147483648.0) & (high < 2147483648.0); // false for NaN
+    const Ints whole = __builtin_convertvector(inRange ? low : 0.0, Ints);
+    const Ints wholeHigh = __builtin_convertvector(inRange ? high : 0.0, Ints);
     screen = whole;
-    return inRange & (whole == static_cast<std::int32_t>(inRange ? high : 0));
+    return inRange &
+           (__builtin_convertvector(whole, Doubles) == __builtin_convertvector(wholeHigh, Doubles));
 }
 
 Estimates Estimate(const TurnDoubles& turn, std::uint8_t first) {
+    // The stars' coordinates in order, x y z a star, taken a pair at a time; across the table's
+    // end, a copy.
+    static_assert(sizeof(Star) == 3 * sizeof(std::int32_t));
+    std::int32_t wrapped[3 * EstimatedAtOnce];
+    const void* coordinates = &StarTable[first];
+    if (first > StarCount - EstimatedAtOnce) {
+        for (int k = 0; k < EstimatedAtOnce; ++k)
+            std::memcpy(&wrapped[3 * k], &StarTable[static_cast<std::uint8_t>(first + k)],
+                        sizeof(Star));
+        coordinates = wrapped;
+    }
     Estimates out;
     const double* c = turn.values;
     const double distance = turn.distance, size = std::fabs(distance);
-    for (int k = 0; k < EstimatedAtOnce; ++k) {
-        const Star& star = StarTable[static_cast<std::uint8_t>(first + k)];
-        const double x = star.x, y = star.y, z = star.z;
-        const double x1 = c[0] * x - c[1] * z;
-        const double z1 = c[2] * x + c[3] * z;
-        const double x2 = c[4] * x1 + c[5] * y;
-        const double y1 = c[6] * y - c[7] * x1;
-        const double z2 = c[8] * z1 - c[9] * y1;
-        const double y2 = c[10] * z1 + c[11] * y1;
-        const double b = turn.turnedBound * (std::fabs(x) + std::fabs(y) + std::fabs(z));
+    for (int k = 0; k < EstimatedAtOnce; k += Lanes) {
+        // Two stars' coordinates, x0 y0 z0 x1 y1 z1, into a vector each of x, y and z; with
+        // SSE2 from two overlapping loads (the compiler's own shuffles would go through memory).
+        static_assert(Lanes == 2);
+        const char* pair = static_cast<const char*>(coordinates) + k * sizeof(Star);
+#if defined(__SSE2__)
+        const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pair));
+        const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pair + 8));
+        const Doubles x = _mm_cvtepi32_pd(_mm_shuffle_epi32(head, 0x0C));
+        const Doubles y = _mm_cvtepi32_pd(
+            _mm_unpacklo_epi32(_mm_shuffle_epi32(head, 0x01), _mm_shuffle_epi32(tail, 0x02)));
+        const Doubles z = _mm_cvtepi32_pd(_mm_shuffle_epi32(tail, 0x0C));
+#else
+        std::int32_t v[6];
+        std::memcpy(v, pair, sizeof v);
+        const Doubles x = {static_cast<double>(v[0]), static_cast<double>(v[3])};
+        const Doubles y = {static_cast<double>(v[1]), static_cast<double>(v[4])};
+        const Doubles z = {static_cast<double>(v[2]), static_cast<double>(v[5])};
+#endif
+        const Doubles x1 = c[0] * x - c[1] * z;
+        const Doubles z1 = c[2] * x + c[3] * z;
+        const Doubles x2 = c[4] * x1 + c[5] * y;
+        const Doubles y1 = c[6] * y - c[7] * x1;
+        const Doubles z2 = c[8] * z1 - c[9] * y1;
+        const Doubles y2 = c[10] * z1 + c[11] * y1;
+        const Doubles b = turn.turnedBound * (Abs(x) + Abs(y) + Abs(z));
 
-        const double depth = z2 - distance, inverse = 1 / depth;
+        const Doubles depth = z2 - distance, inverse = 1.0 / depth;
         // The colour (or a zero's sign) and whether the star is projected beyond doubt.
-        bool sure = (std::fabs(z2) > b) & (std::fabs(depth) > 4 * b);
-        const double spread = 8 * b * std::fabs(inverse);
-        sure &= Project(x2, distance, size, inverse, spread, out.screenX[k]);
-        sure &= Project(y2, distance, size, inverse, spread, out.screenY[k]);
-        out.front[k] = z2 > 0;
-        out.sure[k] = sure;
+        Masks sure = (Abs(z2) > b) & (Abs(depth) > 4.0 * b);
+        const Doubles spread = 8.0 * b * Abs(inverse);
+        Ints screenX, screenY;
+        sure &= Project(x2, distance, size, inverse, spread, screenX);
+        sure &= Project(y2, distance, size, inverse, spread, screenY);
+        const Masks front = z2 > 0.0;
+        std::memcpy(&out.sure[k], &sure, sizeof sure);
+        std::memcpy(&out.front[k], &front, sizeof front);
+        std::memcpy(&out.screenX[k], &screenX, sizeof screenX);
+        std::memcpy(&out.screenY[k], &screenY, sizeof screenY);
     }
     return out;
 }
