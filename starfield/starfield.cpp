@@ -163,10 +163,6 @@ constexpr int UseOrder[12] = {CosXZ, SinXZ, SinXZ, CosXZ, CosXY, SinXY,
     return DoubleOfBits(sign | static_cast<std::uint64_t>(exponent + 1023) << 52 | fraction);
 }
 
-// With every turn value and the view distance zero or of a size from 2^-500 to 2^500 (so a
-// multiple of 2^-539), and the coordinates at most 2^31 in size, each of the step's values is
-// zero, a multiple of 2^-2156 and below 2^2100: well inside the extended range, where the
-// rounding by Veltkamp's splitting is exact, so the step needs no check of it.
 // The lookups' values for every angle, and each as the estimate takes it, made once: a frame
 // would otherwise pay for twelve of them and their conversions.
 template <class Number> struct TurnTable {
@@ -188,6 +184,10 @@ template <class Number> const TurnTable<Number>& Table() {
     return table;
 }
 
+// With every turn value and the view distance zero or of a size from 2^-500 to 2^500 (so a
+// multiple of 2^-539), and the coordinates at most 2^31 in size, each of the step's values is
+// zero, a multiple of 2^-2156 and below 2^2100: well inside the extended range, where the
+// rounding by Veltkamp's splitting is exact, so the step needs no check of it.
 template <class Number> void PrepareDoubles(TurnOf<Number>& turn, const double (&values)[6]) {
     TurnDoubles& doubles = turn.doubles;
     doubles.distance = AsDouble(As<Number>(ViewDistance));
@@ -206,8 +206,12 @@ template <class Number> void PrepareDoubles(TurnOf<Number>& turn, const double (
 
 template <class Number> TurnOf<Number> CurrentTurnOf() {
     const TurnTable<Number>& t = Table<Number>();
-    TurnOf<Number> turn{t.sin[AngleXZ], t.cos[AngleXZ], t.sin[AngleXY],
-                        t.cos[AngleXY], t.sin[AngleYZ], t.cos[AngleYZ],
+    TurnOf<Number> turn{t.sin[AngleXZ],
+                        t.cos[AngleXZ],
+                        t.sin[AngleXY],
+                        t.cos[AngleXY],
+                        t.sin[AngleYZ],
+                        t.cos[AngleYZ],
                         {}};
     const double values[6] = {t.sinDouble[AngleXZ], t.cosDouble[AngleXZ], t.sinDouble[AngleXY],
                               t.cosDouble[AngleXY], t.sinDouble[AngleYZ], t.cosDouble[AngleYZ]};
