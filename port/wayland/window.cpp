@@ -370,9 +370,9 @@ void WaylandPlatform::presentRects(WindowId window, const Image& image, std::spa
     if (!record || !record->pixels) return;
     Image& picture = record->pixels->picture();
     const Point origin = record->clientOrigin();
+    const PresentParts parts({image.width, image.height}, offset, record->client);
     for (const Rect& rect : rects) {
-        const PresentArea area =
-            ClipPresentPart({image.width, image.height}, rect, offset, record->client);
+        const PresentArea area = parts.part(rect);
         if (area.empty()) continue;
         const Point at{area.at.x + origin.x, area.at.y + origin.y};
         const Rect target =

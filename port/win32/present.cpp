@@ -99,9 +99,9 @@ void Win32Platform::presentRects(WindowId window, const Image& image, std::span<
     // box of them.
     std::vector<Rect>& boxes = impl_->presentBoxes;
     boxes.clear();
+    const PresentParts parts({image.width, image.height}, offset, client.size());
     for (const Rect& rect : rects) {
-        const PresentArea area =
-            ClipPresentPart({image.width, image.height}, rect, offset, client.size());
+        const PresentArea area = parts.part(rect);
         if (!area.empty()) boxes.push_back(area.source);
     }
     std::sort(boxes.begin(), boxes.end(),
