@@ -257,10 +257,12 @@ TEST_F(AddToXScreenSaverE2E, WithNoSettingsYetTheDaemonsListGetsItAndBothProgram
     daemonRunsIt(home, *index);
 
     e2e::ChildProcess settings(home.as({"xscreensaver-settings", "--debug"}), {});
-    const std::regex preview(
-        "forked [0-9]+ \\(velorin\\)[^]*?XSCREENSAVER_WINDOW=(0x[0-9A-Fa-f]+)");
-    EXPECT_TRUE(showsStars([&] { return WindowNamed(settings.output(), preview); }))
-        << settings.output();
+    // The preview's child names its window and the parent its fork, in either order.
+    const std::regex preview("XSCREENSAVER_WINDOW=(0x[0-9A-Fa-f]+)");
+    EXPECT_TRUE(showsStars([&] {
+        const std::string log = settings.output();
+        return log.find("(velorin)") == std::string::npos ? 0 : WindowNamed(log, preview);
+    })) << settings.output();
     settings.signal(SIGTERM);
     settings.waitForExit(5000);
 }
