@@ -12,11 +12,6 @@
 #include <span>
 #include <vector>
 
-// Merges rectangles that touch or overlap into their bounding boxes until none do. The result,
-// in no particular order, covers every pixel of the input, and a few more only where boxes of
-// touching ones spill.
-void MergeTouching(std::vector<port::Rect>& rects);
-
 class FrameDamage {
 public:
     // The backdrop changed at area (backdrop picture coordinates).
@@ -31,18 +26,6 @@ public:
     // (windowed), which is made again first when the backdrop or the geometry changed.
     void CopyBackdrop(vcl::TBitmap& frame, const vcl::TBitmap& backdrop, const FrameGeometry& g);
 
-    // A pixel a dot set; outside the frame it changes nothing.
-    void Dot(std::int32_t x, std::int32_t y) {
-        if (!bounds_.contains({x, y})) return;
-        if (!dots_.empty() && touchesLast(x, y)) {
-            port::Rect& last = dots_.back();
-            // Neither is empty: the bounding box is its four extremes.
-            last = {std::min(last.left, x), std::min(last.top, y), std::max(last.right, x + 1),
-                    std::max(last.bottom, y + 1)};
-            return;
-        }
-        dots_.push_back({x, y, x + 1, y + 1});
-    }
     // A star's whole dot, the four pixels from (x, y) to (x + 1, y + 1), one call a star in the
     // stars' order: the next frame pairs it with the same star's, which nearly always touches.
     void Square(std::int32_t x, std::int32_t y) {
@@ -55,17 +38,12 @@ public:
         }
     }
 
-    // What the frame's present has to put on the screen, merged; this frame's dots become the
-    // ones the next frame restores.
+    // What the frame's present has to put on the screen: boxes that cover every pixel that
+    // changed, and may overlap. This frame's dots become the ones the next frame restores.
     std::span<const port::Rect> Changed();
 
 private:
     bool sameGeometry(const FrameGeometry& g) const;
-    // Whether pixel (x, y) touches or lies in the last dot's box.
-    bool touchesLast(std::int32_t x, std::int32_t y) const {
-        const port::Rect& last = dots_.back();
-        return x + 1 >= last.left && x <= last.right && y + 1 >= last.top && y <= last.bottom;
-    }
 
     bool all_ = true; // the first frame restores and presents everything
     bool magnifiedStale_ = true;
@@ -75,8 +53,6 @@ private:
     port::Rect bounds_;                        // the frame image's
     vcl::TBitmap magnified_;                   // windowed: the backdrop copy's whole result
     const port::Image* restoreFrom_ = nullptr; // this frame's backdrop copy's source
-    std::vector<port::Rect> dots_;             // drawn this frame
-    std::vector<port::Rect> lastDots_;         // drawn last frame, restored by this one
     std::vector<port::Rect> squares_;          // this frame's, one a star, some empty
     std::vector<port::Rect> lastSquares_;
     std::vector<port::Rect> restoredSquares_; // what restoring each of lastSquares_ changed

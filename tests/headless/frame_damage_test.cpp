@@ -1,6 +1,6 @@
-// Frames made from what changed against frames made by whole copies: after every frame the two
-// ways leave the same pixels on the screen, through ticks of the counter, a restore of the
-// window and a change of the screen's size.
+// What a frame made from what changed presents, and such frames against frames made by whole
+// copies: after every frame the two ways leave the same pixels on the screen, through ticks of
+// the counter, a restore of the window and a change of the screen's size.
 #include "saver/frame_damage.h"
 #include "saver/saver_form.h"
 #include "tests/headless/saver_fixture.h"
@@ -8,159 +8,78 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cstddef>
 #include <functional>
 #include <ostream>
 #include <random>
+#include <span>
 #include <string_view>
-#include <tuple>
 #include <vector>
-
-namespace port {
-void PrintTo(const Rect& r, std::ostream* out) {
-    *out << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
-}
-} // namespace port
 
 namespace {
 
-// ---- Merging the changed rectangles ----
+// ---- What a frame presents ----
 
-struct MergeCase {
-    const char* name;
-    std::vector<port::Rect> in;
-    std::vector<port::Rect> out; // in any order: only the set matters
-};
+// Frames of 6 x 5, and the pixels that the boxes of one cover.
+constexpr int Width = 6, Height = 5;
+using Pixels = std::bitset<Width * Height>;
 
-const MergeCase mergeCases[] = {
-    {"apart by a pixel stay apart", {{0, 0, 2, 2}, {3, 0, 5, 2}}, {{0, 0, 2, 2}, {3, 0, 5, 2}}},
-    {"sharing an edge", {{3, 0, 5, 2}, {0, 0, 3, 2}}, {{0, 0, 5, 2}}},
-    {"touching at a corner", {{0, 0, 2, 2}, {2, 2, 4, 4}}, {{0, 0, 4, 4}}},
-    {"overlapping", {{0, 0, 4, 4}, {2, 1, 6, 3}}, {{0, 0, 6, 4}}},
-    {"one inside another", {{0, 0, 9, 9}, {3, 3, 5, 5}}, {{0, 0, 9, 9}}},
-    {"below, apart by a pixel", {{0, 0, 2, 2}, {0, 3, 2, 5}}, {{0, 0, 2, 2}, {0, 3, 2, 5}}},
-    // The first grows down onto the third, and only then touches the second, passed by then.
-    {"a box that grows reaches one it passed",
-     {{0, 5, 2, 7}, {1, 0, 3, 2}, {2, 2, 4, 6}},
-     {{0, 0, 4, 7}}},
-    {"empty ones drop out", {{5, 5, 5, 9}, {0, 0, 1, 1}}, {{0, 0, 1, 1}}},
-    {"far-away coordinates",
-     {{-2147483647, 0, -2147483645, 2}, {2147483645, 0, 2147483647, 2}},
-     {{-2147483647, 0, -2147483645, 2}, {2147483645, 0, 2147483647, 2}}},
-};
-
-std::vector<port::Rect> Sorted(std::vector<port::Rect> rects) {
-    std::sort(rects.begin(), rects.end(), [](const port::Rect& a, const port::Rect& b) {
-        return std::tie(a.left, a.top, a.right, a.bottom) <
-               std::tie(b.left, b.top, b.right, b.bottom);
-    });
-    return rects;
+Pixels Covered(std::span<const port::Rect> boxes) {
+    Pixels covered;
+    for (const port::Rect& box : boxes)
+        for (int y = std::max(box.top, 0); y < std::min(box.bottom, Height); ++y)
+            for (int x = std::max(box.left, 0); x < std::min(box.right, Width); ++x)
+                covered.set(static_cast<std::size_t>(y * Width + x));
+    return covered;
 }
 
-TEST(MergeTouching, MergesWhatTouchesOrOverlapsAndNothingElse) {
-    for (const MergeCase& c : mergeCases) {
-        SCOPED_TRACE(c.name);
-        std::vector<port::Rect> rects = c.in;
-        MergeTouching(rects);
-        EXPECT_EQ(Sorted(rects), Sorted(c.out));
-    }
+// The pixels of a star's dot from (x, y) that lie in the frame.
+Pixels DotAt(port::Point at) {
+    return Covered(std::vector<port::Rect>{{at.x, at.y, at.x + 2, at.y + 2}});
 }
 
-// Merging touching pairs until none touch, plainly: the set any order of merging ends with.
-std::vector<port::Rect> MergedPlainly(std::vector<port::Rect> rects) {
-    std::erase_if(rects, [](const port::Rect& r) { return r.empty(); });
-    for (bool merged = true; merged;) { // a grown box may touch one looked at before
-        merged = false;
-        for (std::size_t i = 0; i < rects.size(); ++i)
-            for (std::size_t j = i + 1; j < rects.size();) {
-                const port::Rect &a = rects[i], &b = rects[j];
-                if (b.left > a.right || a.left > b.right || b.top > a.bottom || a.top > b.bottom) {
-                    ++j;
-                    continue;
-                }
-                rects[i] = port::Union(a, b);
-                rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
-                merged = true;
-            }
-    }
-    return rects;
-}
-
-// Frames' worth of dots, crowded or sparse, a star's two usually close, with boxes of other
-// sizes among them: a few pixels, a counter's cell, and now and then a repaint of most of the
-// frame or more.
-TEST(MergeTouching, EndsWithTheSetOfMergingPlainly) {
-    std::mt19937 random(16);
-    const auto pick = [&](int from, int to) {
-        return std::uniform_int_distribution<int>(from, to)(random);
-    };
-    for (int round = 0; round < 300; ++round) {
-        SCOPED_TRACE(round);
-        const int spread = round % 3 == 0 ? 60 : 1024; // a crowd at the centre, or everywhere
-        std::vector<port::Rect> rects;
-        const int stars = pick(0, 300);
-        for (int k = 0; k < stars; ++k) {
-            const int x = 512 + pick(-spread, spread) / 2, y = 384 + pick(-spread, spread) / 2;
-            const int kind = pick(0, 99);
-            const int w = kind < 70 ? 2 : kind < 90 ? pick(1, 5) : pick(0, 40);
-            const int h = kind < 70 ? 2 : kind < 90 ? pick(1, 5) : pick(0, 40);
-            rects.push_back({x, y, x + w, y + h});
-            const int dx = pick(-4, 4), dy = pick(-4, 4); // last frame's dot
-            rects.push_back({x + dx, y + dy, x + dx + 2, y + dy + 2});
-        }
-        if (round % 4 == 0) {
-            const int x = pick(-200, 1000), y = pick(-200, 700);
-            rects.push_back({x, y, x + pick(50, 1500), y + pick(50, 1200)});
-        }
-        std::shuffle(rects.begin(), rects.end(), random);
-        std::vector<port::Rect> merged = rects;
-        MergeTouching(merged);
-        ASSERT_EQ(Sorted(merged), Sorted(MergedPlainly(rects)));
-    }
-}
-
-// ---- A dot's four pixels at once ----
-
-// What a frame of 6 x 5 presents after the given dots, as four pixel calls each or as
-// squares, and then the next frame, which restores them.
-std::vector<port::Rect> ChangedAfter(const std::vector<port::Point>& dots, bool squares) {
-    const FrameGeometry g = FrameGeometryFor(true, {6, 5});
+// Runs of dots anywhere from two pixels off the frame to past its far edges, for three frames
+// in a row: every clipping of a square, its star's last dot touching it or not, and stars
+// that come or go. Each frame presents every pixel a dot left or took, and beyond those only
+// pixels of the box of a star's last dot and its new one.
+TEST(FrameDamage, PresentsEveryPixelADotLeftOrTookAndNoneFarFromThem) {
+    const FrameGeometry g = FrameGeometryFor(true, {Width, Height});
     vcl::TBitmap frame, backdrop;
-    frame.SetWidth(6);
-    frame.SetHeight(5);
-    backdrop.SetWidth(6);
-    backdrop.SetHeight(5);
-    FrameDamage damage;
-    damage.CopyBackdrop(frame, backdrop, g);
-    damage.Changed(); // the first frame goes out whole
-    damage.CopyBackdrop(frame, backdrop, g);
-    for (const port::Point& d : dots) {
-        if (squares) {
-            damage.Square(d.x, d.y);
-        } else {
-            damage.Dot(d.x, d.y);
-            damage.Dot(d.x + 1, d.y);
-            damage.Dot(d.x + 1, d.y + 1);
-            damage.Dot(d.x, d.y + 1);
-        }
+    for (vcl::TBitmap* bitmap : {&frame, &backdrop}) {
+        bitmap->SetWidth(Width);
+        bitmap->SetHeight(Height);
     }
-    const std::span<const port::Rect> drawn = damage.Changed();
-    std::vector<port::Rect> changed(drawn.begin(), drawn.end());
-    damage.CopyBackdrop(frame, backdrop, g);
-    const std::span<const port::Rect> restored = damage.Changed();
-    changed.insert(changed.end(), restored.begin(), restored.end());
-    return changed;
-}
-
-TEST(FrameDamage, ASquareMarksWhatItsFourPixelsMark) {
-    // Runs of up to four dots anywhere from two pixels off the frame to past its far edges:
-    // every clipping of a square, touching the last box or not.
     std::mt19937 random(7);
     for (int round = 0; round < 3000; ++round) {
-        std::vector<port::Point> dots(1 + random() % 4);
-        for (port::Point& d : dots)
-            d = {static_cast<int>(random() % 10) - 2, static_cast<int>(random() % 9) - 2};
-        ASSERT_EQ(ChangedAfter(dots, true), ChangedAfter(dots, false)) << "round " << round;
+        SCOPED_TRACE(round);
+        FrameDamage damage;
+        damage.CopyBackdrop(frame, backdrop, g);
+        ASSERT_EQ(Covered(damage.Changed()), Pixels().set()); // the first frame goes out whole
+        std::vector<port::Point> last;
+        for (int step = 0; step < 3; ++step) {
+            std::vector<port::Point> dots(random() % 4);
+            for (port::Point& d : dots)
+                d = {static_cast<int>(random() % 10) - 2, static_cast<int>(random() % 9) - 2};
+            damage.CopyBackdrop(frame, backdrop, g);
+            Pixels must, may;
+            for (std::size_t k = 0; k < std::max(dots.size(), last.size()); ++k) {
+                const Pixels was = k < last.size() ? DotAt(last[k]) : Pixels();
+                const Pixels is = k < dots.size() ? DotAt(dots[k]) : Pixels();
+                must |= was | is;
+                if (k < last.size() && k < dots.size())
+                    may |= Covered(std::vector<port::Rect>{
+                        port::Union({last[k].x, last[k].y, last[k].x + 2, last[k].y + 2},
+                                    {dots[k].x, dots[k].y, dots[k].x + 2, dots[k].y + 2})});
+            }
+            for (const port::Point& d : dots) damage.Square(d.x, d.y);
+            const std::span<const port::Rect> changed = damage.Changed();
+            const Pixels covered = Covered(changed);
+            EXPECT_EQ(covered & must, must) << "step " << step;
+            EXPECT_EQ(covered & ~(must | may), Pixels()) << "step " << step;
+            for (const port::Rect& box : changed) EXPECT_FALSE(box.empty()) << "step " << step;
+            last = dots;
+        }
     }
 }
 
