@@ -130,11 +130,11 @@ TEST_P(DaemonE2E, ActivatedItShowsStarsDeactivatedItEndsWithZero) {
         5000))
         << daemon.output();
 
-    ASSERT_EQ(x11test::Shell(home.shell({"xscreensaver-command", "-deactivate"}) + ">/dev/null"),
-              0);
+    ASSERT_EQ(x11test::Shell(home.shell({"xscreensaver-command", "-deactivate"}) + ">/dev/null"), 0)
+        << daemon.output();
     const fs::path status = home.path() / "hack-status";
     EXPECT_TRUE(x11test::WaitUntil([&] { return fs::exists(status); }, 1000)) << daemon.output();
-    EXPECT_EQ(ReadFile(status), "0\n");
+    EXPECT_EQ(ReadFile(status), "0\n") << daemon.output();
 
     daemon.signal(SIGTERM);
     daemon.waitForExit(5000);
