@@ -141,18 +141,14 @@ std::span<const port::Rect> FrameDamage::Changed() {
         for (std::size_t k = 0; k < paired; ++k) {
             const port::Rect& was = restoredSquares_[k];
             const port::Rect& is = squares_[k];
-            // Counted rather than chained, so that no branch guesses: whether they touch is as
-            // likely as not.
-            const int holds = !was.empty() + !is.empty() + (was.left <= is.right) +
-                              (is.left <= was.right) + (was.top <= is.bottom) +
-                              (is.top <= was.bottom);
-            const bool touch = holds == 6;
-            const port::Rect both{std::min(was.left, is.left), std::min(was.top, is.top),
-                                  std::max(was.right, is.right), std::max(was.bottom, is.bottom)};
+            if (!was.empty() && !is.empty() && was.left <= is.right && is.left <= was.right &&
+                was.top <= is.bottom && is.top <= was.bottom) {
+                *out++ = port::Union(was, is);
+                continue;
+            }
             // Empty ones (dots wholly off the frame) are left out.
-            out[0] = touch ? both : was.empty() ? is : was;
-            out[1] = is;
-            out += touch ? 1 : !was.empty() + !is.empty();
+            if (!was.empty()) *out++ = was;
+            if (!is.empty()) *out++ = is;
         }
         changed_.resize(static_cast<std::size_t>(out - changed_.data()));
         const auto some = [](const port::Rect& r) { return !r.empty(); };
