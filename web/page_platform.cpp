@@ -26,10 +26,9 @@ void PagePlatform::present(port::WindowId window, const port::Image& image,
 void PagePlatform::presentRects(port::WindowId window, const port::Image& image,
                                 std::span<const port::Rect> rects, port::Point offset) {
     port::HeadlessPlatform::presentRects(window, image, rects, offset);
-    const port::Size client = clientSize(window);
+    const port::PresentParts parts({image.width, image.height}, offset, clientSize(window));
     for (const port::Rect& rect : rects) {
-        const port::PresentArea area =
-            port::ClipPresentPart({image.width, image.height}, rect, offset, client);
+        const port::PresentArea area = parts.part(rect);
         if (area.empty()) continue;
         show(window, {area.at.x, area.at.y, area.at.x + area.source.width(),
                       area.at.y + area.source.height()});
