@@ -81,4 +81,31 @@ inline void CopyRow(std::uint32_t* out, const std::uint32_t* in, std::size_t wid
     }
 }
 
+// Copies the rows (at least one) of a block width pixels wide between two images, each row at
+// its image's stride from the last. A frame's changes are a few hundred such blocks of a star's
+// few pixels: inline, and with the width's test made once for the block, each of those costs
+// little more than its moves.
+[[gnu::always_inline]] inline void CopyRows(std::uint32_t* out, std::size_t outStride,
+                                            const std::uint32_t* in, std::size_t inStride,
+                                            std::size_t width, std::int32_t rows) {
+    if (width >= 2 && width <= 4) {
+        const std::size_t tail = width - 2;
+        do {
+            std::uint64_t head, last;
+            std::memcpy(&head, in, sizeof head);
+            std::memcpy(&last, in + tail, sizeof last);
+            std::memcpy(out, &head, sizeof head);
+            std::memcpy(out + tail, &last, sizeof last);
+            in += inStride;
+            out += outStride;
+        } while (--rows > 0);
+    } else {
+        do {
+            CopyRow(out, in, width);
+            in += inStride;
+            out += outStride;
+        } while (--rows > 0);
+    }
+}
+
 } // namespace port

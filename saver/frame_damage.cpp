@@ -75,11 +75,8 @@ void FrameDamage::CopyBackdrop(vcl::TBitmap& frame, const vcl::TBitmap& backdrop
     const auto fromStride = static_cast<std::size_t>(from.width);
     const auto toStride = static_cast<std::size_t>(to.width);
     const auto copyRows = [&](const port::Rect& area) {
-        const auto width = static_cast<std::size_t>(area.width());
-        const std::uint32_t* in = from.row(area.top) + area.left;
-        std::uint32_t* out = to.row(area.top) + area.left;
-        for (std::int32_t y = area.height(); y > 0; --y, in += fromStride, out += toStride)
-            port::CopyRow(out, in, width);
+        port::CopyRows(to.row(area.top) + area.left, toStride, from.row(area.top) + area.left,
+                       fromStride, static_cast<std::size_t>(area.width()), area.height());
     };
     // Restores rect and gives what that changed.
     const auto restore = [&](const port::Rect& rect) -> port::Rect {

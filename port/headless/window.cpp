@@ -19,16 +19,12 @@ void CheckPixels(const Image& image) {
 }
 
 // Copies what lands of a present into to. Every frame of the saver comes through here, most of
-// it as rows of a star's few pixels.
-void CopyArea(const Image& from, const PresentArea& area, Image& to) {
+// it as rows of a star's few pixels, so it goes inline into the present's loop.
+[[gnu::always_inline]] inline void CopyArea(const Image& from, const PresentArea& area, Image& to) {
     if (area.empty()) return;
-    const auto width = static_cast<std::size_t>(area.source.width());
-    const std::uint32_t* in = from.row(area.source.top) + area.source.left;
-    std::uint32_t* out = to.row(area.at.y) + area.at.x;
-    const auto inStride = static_cast<std::size_t>(from.width);
-    const auto outStride = static_cast<std::size_t>(to.width);
-    for (std::int32_t y = area.source.height(); y > 0; --y, in += inStride, out += outStride)
-        CopyRow(out, in, width);
+    CopyRows(to.row(area.at.y) + area.at.x, static_cast<std::size_t>(to.width),
+             from.row(area.source.top) + area.source.left, static_cast<std::size_t>(from.width),
+             static_cast<std::size_t>(area.source.width()), area.source.height());
 }
 
 // Copies source (clipped to from) into to with its top-left at dest; what falls outside to is
