@@ -88,7 +88,16 @@ inline void CopyRow(std::uint32_t* out, const std::uint32_t* in, std::size_t wid
 [[gnu::always_inline]] inline void CopyRows(std::uint32_t* out, std::size_t outStride,
                                             const std::uint32_t* in, std::size_t inStride,
                                             std::size_t width, std::int32_t rows) {
-    if (width >= 2 && width <= 4) {
+    if (width == 2) {
+        // Most blocks: a lone dot, a move a row.
+        do {
+            std::uint64_t both;
+            std::memcpy(&both, in, sizeof both);
+            std::memcpy(out, &both, sizeof both);
+            in += inStride;
+            out += outStride;
+        } while (--rows > 0);
+    } else if (width >= 3 && width <= 4) {
         const std::size_t tail = width - 2;
         do {
             std::uint64_t head, last;
