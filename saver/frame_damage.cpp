@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 
 void FrameDamage::BackdropChanged(const port::Rect& area) {
     if (!area.empty()) backdropChanges_.push_back(area);
@@ -60,7 +59,7 @@ void FrameDamage::CopyBackdrop(vcl::TBitmap& frame, const vcl::TBitmap& backdrop
         source = &magnified_;
     }
 
-    changed_.clear();
+    changedCount_ = 0;
     const port::Image& from = source->Image();
     restoreFrom_ = &from;
     port::Image& to = frame.Image();
@@ -94,15 +93,16 @@ void FrameDamage::CopyBackdrop(vcl::TBitmap& frame, const vcl::TBitmap& backdrop
             frame.Canvas().CopyRect(area, source->Canvas(), area);
         return port::Intersect(area, bounds_);
     };
-    restoredSquares_.clear();
+    restoredCount_ = 0;
     if (all_) {
-        changed_.push_back(restore(bounds_));
+        addChanged(restore(bounds_));
         return;
     }
     for (const port::Rect& rect : marked_)
-        if (const port::Rect restored = restore(rect); !restored.empty())
-            changed_.push_back(restored);
-    restoredSquares_.resize(lastSquares_.size());
+        if (const port::Rect restored = restore(rect); !restored.empty()) addChanged(restored);
+    // The lists only grow: made anew each frame, their boxes would be cleared only to be written.
+    if (restoredSquares_.size() < lastSquares_.size()) restoredSquares_.resize(lastSquares_.size());
+    restoredCount_ = lastSquares_.size();
     port::Rect* restored = restoredSquares_.data();
     for (const port::Rect& rect : lastSquares_) {
         // Nearly every star's last dot: 2 x 2 where the source lies at the same place, its two
@@ -124,17 +124,18 @@ void FrameDamage::CopyBackdrop(vcl::TBitmap& frame, const vcl::TBitmap& backdrop
 
 std::span<const port::Rect> FrameDamage::Changed() {
     if (all_) {
-        changed_.assign(1, bounds_);
+        changedCount_ = 0;
+        addChanged(bounds_);
     } else {
-        changed_.insert(changed_.end(), overdrawn_.begin(), overdrawn_.end());
+        for (const port::Rect& rect : overdrawn_) addChanged(rect);
         // A star's dot and where it was last frame, as one box where they touch. Nothing more
         // is merged: of a frame's few hundred boxes so few touch another star's (one in twenty
         // at a thousand stars) that finding them cost far more than the puts it saved, and
         // each backend gathers neighbours by what a put costs it.
-        const std::size_t paired = std::min(restoredSquares_.size(), squares_.size());
-        const std::size_t before = changed_.size();
-        changed_.resize(before + 2 * paired);
-        port::Rect* out = changed_.data() + before;
+        const std::size_t paired = std::min(restoredCount_, squares_.size());
+        if (changed_.size() < changedCount_ + 2 * paired)
+            changed_.resize(changedCount_ + 2 * paired);
+        port::Rect* out = changed_.data() + changedCount_;
         for (std::size_t k = 0; k < paired; ++k) {
             const port::Rect& was = restoredSquares_[k];
             const port::Rect& is = squares_[k];
@@ -147,18 +148,26 @@ std::span<const port::Rect> FrameDamage::Changed() {
             if (!was.empty()) *out++ = was;
             if (!is.empty()) *out++ = is;
         }
-        changed_.resize(static_cast<std::size_t>(out - changed_.data()));
-        const auto some = [](const port::Rect& r) { return !r.empty(); };
-        std::copy_if(restoredSquares_.begin() + paired, restoredSquares_.end(),
-                     std::back_inserter(changed_), some);
-        std::copy_if(squares_.begin() + paired, squares_.end(), std::back_inserter(changed_), some);
+        changedCount_ = static_cast<std::size_t>(out - changed_.data());
+        for (std::size_t k = paired; k < restoredCount_; ++k)
+            if (!restoredSquares_[k].empty()) addChanged(restoredSquares_[k]);
+        for (std::size_t k = paired; k < squares_.size(); ++k)
+            if (!squares_[k].empty()) addChanged(squares_[k]);
     }
     lastSquares_.swap(squares_);
     squares_.clear();
-    restoredSquares_.clear();
+    restoredCount_ = 0;
     marked_.clear();
     overdrawn_.clear();
     all_ = false;
     restoreFrom_ = nullptr;
-    return changed_;
+    return {changed_.data(), changedCount_};
+}
+
+void FrameDamage::addChanged(const port::Rect& rect) {
+    if (changedCount_ == changed_.size())
+        changed_.push_back(rect);
+    else
+        changed_[changedCount_] = rect;
+    ++changedCount_;
 }

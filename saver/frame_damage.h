@@ -44,6 +44,7 @@ public:
 
 private:
     bool sameGeometry(const FrameGeometry& g) const;
+    void addChanged(const port::Rect& rect);
 
     bool all_ = true; // the first frame restores and presents everything
     bool magnifiedStale_ = true;
@@ -56,7 +57,9 @@ private:
     std::vector<port::Rect> squares_;          // this frame's, one a star, some empty
     std::vector<port::Rect> lastSquares_;
     std::vector<port::Rect> restoredSquares_; // what restoring each of lastSquares_ changed
+    std::size_t restoredCount_ = 0;           // of restoredSquares_, this frame's
     std::vector<port::Rect> marked_;          // to restore and present
     std::vector<port::Rect> overdrawn_;       // to present only
-    std::vector<port::Rect> changed_;
+    std::vector<port::Rect> changed_;         // what Changed gives: the first changedCount_
+    std::size_t changedCount_ = 0;
 };
