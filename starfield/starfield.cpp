@@ -24,6 +24,14 @@ const Real40 EyeOffsetX = Arithmetic(0);
 const Real40 EyeOffsetY = Arithmetic(0);
 std::int32_t CentreX = 0;
 std::int32_t CentreY = 0;
+#if defined(__AVX2__)
+int EstimateLanes = 4;
+#elif defined(__x86_64__)
+// Asked before main, so the processor's features are looked up first.
+int EstimateLanes = (__builtin_cpu_init(), __builtin_cpu_supports("avx2")) ? 4 : 2;
+#else
+int EstimateLanes = 2;
+#endif
 
 namespace {
 // 0.01 in the extended format, as the lookups scale the table by it: the nearest value, whose
@@ -336,18 +344,80 @@ constexpr double Rounding = 0x1p-49;
 // As many stars as DrawStarsOf steps at a time.
 constexpr int EstimatedAtOnce = 16;
 
-// The estimate takes two stars at once, a lane each, in the vector types of the compilers that
-// build Velorin: each target does them in its own packed instructions (SSE2 on every x86-64),
-// or a lane at a time, and each lane's operation rounds as the scalar one does. Comparisons give
-// a lane all ones or zero.
-constexpr int Lanes = 2;
-using Doubles = double __attribute__((vector_size(Lanes * sizeof(double))));
-using Masks = std::int64_t __attribute__((vector_size(Lanes * sizeof(std::int64_t))));
-using Ints = std::int32_t __attribute__((vector_size(Lanes * sizeof(std::int32_t))));
+// The estimate takes Lanes stars at once, a lane each, in the vector types of the compilers
+// that build Velorin: each target does them in its own packed instructions (two lanes in SSE2
+// on every x86-64, four in AVX2 where the processor has it), or a lane at a time, and each
+// lane's operation rounds as the scalar one does. Comparisons give a lane all ones or zero.
+#if defined(__x86_64__)
+// Four lanes' vectors would pass differently without AVX: the functions that take them are
+// this file's own, always inline, and run only inside one built for AVX2. (The note comes at
+// the file's end, so it stays off to there.)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+template <int Lanes> struct LaneTypes;
+template <> struct LaneTypes<2> {
+    using Doubles = double __attribute__((vector_size(2 * sizeof(double))));
+    using Masks = std::int64_t __attribute__((vector_size(2 * sizeof(std::int64_t))));
+    using Ints = std::int32_t __attribute__((vector_size(2 * sizeof(std::int32_t))));
+};
+template <> struct LaneTypes<4> {
+    using Doubles = double __attribute__((vector_size(4 * sizeof(double))));
+    using Masks = std::int64_t __attribute__((vector_size(4 * sizeof(std::int64_t))));
+    using Ints = std::int32_t __attribute__((vector_size(4 * sizeof(std::int32_t))));
+};
+template <int Lanes> struct Lane {
+    using Doubles = typename LaneTypes<Lanes>::Doubles;
+    using Masks = typename LaneTypes<Lanes>::Masks;
+    using Ints = typename LaneTypes<Lanes>::Ints;
 
-[[gnu::always_inline]] inline Doubles Abs(Doubles value) {
-    return reinterpret_cast<Doubles>(reinterpret_cast<Masks>(value) & INT64_MAX);
-}
+    [[gnu::always_inline]] static Doubles Abs(Doubles value) {
+        return reinterpret_cast<Doubles>(reinterpret_cast<Masks>(value) & INT64_MAX);
+    }
+
+    // The projection of turned truncated toward zero, and whether it is sure; spread is
+    // 8 b / D, and size |d|. A lane out of range truncates 0 instead, as a conversion outside
+    // the 32-bit range is undefined. The whole numbers are compared as doubles, which they are
+    // exactly.
+    [[gnu::always_inline]] static Masks Project(Doubles turned, double distance, double size,
+                                                Doubles inverse, Doubles spread, Ints& screen) {
+        const Doubles q = -(distance * turned) * inverse;
+        const Doubles bound = spread * (size + Abs(q)) + Rounding * Abs(q);
+        const Doubles low = q - bound, high = q + bound;
+        const Masks inRange = (low > -2147483648.0) & (high < 2147483648.0); // false for NaN
+        const Ints whole = __builtin_convertvector(inRange ? low : 0.0, Ints);
+        const Ints wholeHigh = __builtin_convertvector(inRange ? high : 0.0, Ints);
+        screen = whole;
+        return inRange & (__builtin_convertvector(whole, Doubles) ==
+                          __builtin_convertvector(wholeHigh, Doubles));
+    }
+
+    // Lanes stars' coordinates, x y z a star, into a vector each of x, y and z.
+    [[gnu::always_inline]] static void Load(const char* stars, Doubles& x, Doubles& y, Doubles& z) {
+#if defined(__SSE2__)
+        if constexpr (Lanes == 2) {
+            // From two overlapping loads: the compiler's own shuffles would go through memory.
+            const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stars));
+            const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stars + 8));
+            x = _mm_cvtepi32_pd(_mm_shuffle_epi32(head, 0x0C));
+            y = _mm_cvtepi32_pd(
+                _mm_unpacklo_epi32(_mm_shuffle_epi32(head, 0x01), _mm_shuffle_epi32(tail, 0x02)));
+            z = _mm_cvtepi32_pd(_mm_shuffle_epi32(tail, 0x0C));
+            return;
+        }
+#endif
+        std::int32_t v[3 * Lanes];
+        std::memcpy(v, stars, sizeof v);
+        Ints xs, ys, zs;
+        for (int k = 0; k < Lanes; ++k) {
+            xs[k] = v[3 * k];
+            ys[k] = v[3 * k + 1];
+            zs[k] = v[3 * k + 2];
+        }
+        x = __builtin_convertvector(xs, Doubles);
+        y = __builtin_convertvector(ys, Doubles);
+        z = __builtin_convertvector(zs, Doubles);
+    }
+};
 
 // The estimates of stars first to first + EstimatedAtOnce - 1: whether each is sure (all ones
 // or zero), and then its screen offsets and whether it lies in front.
@@ -356,25 +426,13 @@ struct Estimates {
     std::int32_t screenX[EstimatedAtOnce], screenY[EstimatedAtOnce];
 };
 
-// The projection of turned truncated toward zero, and whether it is sure; spread is
-// 8 b / D, and size |d|. A lane out of range truncates 0 instead, as a conversion outside the
-// 32-bit range is undefined. The whole numbers are compared as doubles, which they are exactly.
-[[gnu::always_inline]] inline Masks Project(Doubles turned, double distance, double size,
-                                            Doubles inverse, Doubles spread, Ints& screen) {
-    const Doubles q = -(distance * turned) * inverse;
-    const Doubles bound = spread * (size + Abs(q)) + Rounding * Abs(q);
-    const Doubles low = q - bound, high = q + bound;
-    const Masks inRange = (low > -2147483648.0) & (high < 2147483648.0); // false for NaN
-    const Ints whole = __builtin_convertvector(inRange ? low : 0.0, Ints);
-    const Ints wholeHigh = __builtin_convertvector(inRange ? high : 0.0, Ints);
-    screen = whole;
-    return inRange &
-           (__builtin_convertvector(whole, Doubles) == __builtin_convertvector(wholeHigh, Doubles));
-}
-
-Estimates Estimate(const TurnDoubles& turn, std::uint8_t first) {
-    // The stars' coordinates in order, x y z a star, taken a pair at a time; across the table's
-    // end, a copy.
+template <int Lanes>
+[[gnu::always_inline]] inline Estimates EstimateOf(const TurnDoubles& turn, std::uint8_t first) {
+    using L = Lane<Lanes>;
+    using Doubles = typename L::Doubles;
+    using Masks = typename L::Masks;
+    using Ints = typename L::Ints;
+    // The stars' coordinates in order, x y z a star; across the table's end, a copy.
     static_assert(sizeof(Star) == 3 * sizeof(std::int32_t));
     std::int32_t wrapped[3 * EstimatedAtOnce];
     const void* coordinates = &StarTable[first];
@@ -388,39 +446,23 @@ Estimates Estimate(const TurnDoubles& turn, std::uint8_t first) {
     const double* c = turn.values;
     const double distance = turn.distance, size = std::fabs(distance);
     for (int k = 0; k < EstimatedAtOnce; k += Lanes) {
-        // Two stars' coordinates, x0 y0 z0 x1 y1 z1, into a vector each of x, y and z; with
-        // SSE2 from two overlapping loads (the compiler's own shuffles would go through memory).
-        static_assert(Lanes == 2);
-        const char* pair = static_cast<const char*>(coordinates) + k * sizeof(Star);
-#if defined(__SSE2__)
-        const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pair));
-        const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pair + 8));
-        const Doubles x = _mm_cvtepi32_pd(_mm_shuffle_epi32(head, 0x0C));
-        const Doubles y = _mm_cvtepi32_pd(
-            _mm_unpacklo_epi32(_mm_shuffle_epi32(head, 0x01), _mm_shuffle_epi32(tail, 0x02)));
-        const Doubles z = _mm_cvtepi32_pd(_mm_shuffle_epi32(tail, 0x0C));
-#else
-        std::int32_t v[6];
-        std::memcpy(v, pair, sizeof v);
-        const Doubles x = {static_cast<double>(v[0]), static_cast<double>(v[3])};
-        const Doubles y = {static_cast<double>(v[1]), static_cast<double>(v[4])};
-        const Doubles z = {static_cast<double>(v[2]), static_cast<double>(v[5])};
-#endif
+        Doubles x, y, z;
+        L::Load(static_cast<const char*>(coordinates) + k * sizeof(Star), x, y, z);
         const Doubles x1 = c[0] * x - c[1] * z;
         const Doubles z1 = c[2] * x + c[3] * z;
         const Doubles x2 = c[4] * x1 + c[5] * y;
         const Doubles y1 = c[6] * y - c[7] * x1;
         const Doubles z2 = c[8] * z1 - c[9] * y1;
         const Doubles y2 = c[10] * z1 + c[11] * y1;
-        const Doubles b = turn.turnedBound * (Abs(x) + Abs(y) + Abs(z));
+        const Doubles b = turn.turnedBound * (L::Abs(x) + L::Abs(y) + L::Abs(z));
 
         const Doubles depth = z2 - distance, inverse = 1.0 / depth;
         // The colour (or a zero's sign) and whether the star is projected beyond doubt.
-        Masks sure = (Abs(z2) > b) & (Abs(depth) > 4.0 * b);
-        const Doubles spread = 8.0 * b * Abs(inverse);
+        Masks sure = (L::Abs(z2) > b) & (L::Abs(depth) > 4.0 * b);
+        const Doubles spread = 8.0 * b * L::Abs(inverse);
         Ints screenX, screenY;
-        sure &= Project(x2, distance, size, inverse, spread, screenX);
-        sure &= Project(y2, distance, size, inverse, spread, screenY);
+        sure &= L::Project(x2, distance, size, inverse, spread, screenX);
+        sure &= L::Project(y2, distance, size, inverse, spread, screenY);
         const Masks front = z2 > 0.0;
         std::memcpy(&out.sure[k], &sure, sizeof sure);
         std::memcpy(&out.front[k], &front, sizeof front);
@@ -430,6 +472,21 @@ Estimates Estimate(const TurnDoubles& turn, std::uint8_t first) {
     return out;
 }
 
+#if defined(__x86_64__) && !defined(__AVX2__)
+// Four lanes where the processor has AVX2: the same operations in wider registers.
+[[gnu::target("avx2")]] Estimates WideEstimate(const TurnDoubles& turn, std::uint8_t first) {
+    return EstimateOf<4>(turn, first);
+}
+#endif
+
+Estimates Estimate(const TurnDoubles& turn, std::uint8_t first) {
+#if defined(__AVX2__)
+    if (EstimateLanes == 4) return EstimateOf<4>(turn, first);
+#elif defined(__x86_64__)
+    if (EstimateLanes == 4) return WideEstimate(turn, first);
+#endif
+    return EstimateOf<2>(turn, first);
+}
 // Up to EstimatedAtOnce stars from first on, each from its estimate where that is sure.
 template <class Number>
 void StepEstimated(const TurnOf<Number>& turn, std::uint8_t first, int count, Dot* dots) {

@@ -89,6 +89,10 @@ template <class Number> Dot StepStarOf(std::uint8_t i, const TurnOf<Number>& tur
 template <class Number>
 void StepStarsOf(const TurnOf<Number>& turn, std::uint8_t first, int count, Dot* dots);
 
+// How many stars StepStarsOf's estimate takes at once: 4 where the processor can (x86-64 with
+// AVX2), else 2. Either gives the same results; tests take 2 as well, to hold that way too.
+extern int EstimateLanes;
+
 extern template TurnOf<Extended> CurrentTurnOf<Extended>();
 extern template Dot StepStarOf<Extended>(std::uint8_t, const TurnOf<Extended>&);
 extern template void StepStarsOf<Extended>(const TurnOf<Extended>&, std::uint8_t, int, Dot*);

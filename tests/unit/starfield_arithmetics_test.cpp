@@ -121,18 +121,28 @@ TEST(StarfieldEstimate, DrawStarsIsTheStepStarByStar) {
         {"an eye behind the stars", -400.0L, 1, 30, inCube},
         {"an eye beyond the doubles' reach", 0x1p600L, 1, 5, inCube},
     };
-    for (const Case& c : cases) {
-        std::mt19937 random(2027);
-        settings::amount = 511;
-        settings::speed = c.speed;
-        ViewDistance = c.distance;
-        CentreX = 512;
-        CentreY = 384;
-        for (int i = 0; i < StarCount; ++i) StarTable[i] = c.place(i, random);
-        ResetAngles();
-        for (int frame = 0; frame < c.frames; ++frame) {
-            ASSERT_TRUE(DrawnAsStepped()) << c.name << ", frame " << frame;
-            AdvanceAngles();
+    // The estimate as wide as this processor takes it, and two stars at a time too.
+    struct Widest {
+        const int lanes = EstimateLanes;
+        ~Widest() { EstimateLanes = lanes; }
+    } widest;
+    for (const int lanes : {widest.lanes, 2}) {
+        if (lanes == 2 && widest.lanes == 2) break; // done already
+        EstimateLanes = lanes;
+        for (const Case& c : cases) {
+            std::mt19937 random(2027);
+            settings::amount = 511;
+            settings::speed = c.speed;
+            ViewDistance = c.distance;
+            CentreX = 512;
+            CentreY = 384;
+            for (int i = 0; i < StarCount; ++i) StarTable[i] = c.place(i, random);
+            ResetAngles();
+            for (int frame = 0; frame < c.frames; ++frame) {
+                ASSERT_TRUE(DrawnAsStepped())
+                    << c.name << ", frame " << frame << ", " << lanes << " lanes";
+                AdvanceAngles();
+            }
         }
     }
 }
