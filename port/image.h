@@ -88,8 +88,14 @@ inline void CopyRow(std::uint32_t* out, const std::uint32_t* in, std::size_t wid
 [[gnu::always_inline]] inline void CopyRows(std::uint32_t* out, std::size_t outStride,
                                             const std::uint32_t* in, std::size_t inStride,
                                             std::size_t width, std::int32_t rows) {
-    if (width == 2) {
+    if (width == 2 && rows == 2) {
         // Most blocks: a lone dot, a move a row.
+        std::uint64_t upper, lower;
+        std::memcpy(&upper, in, sizeof upper);
+        std::memcpy(&lower, in + inStride, sizeof lower);
+        std::memcpy(out, &upper, sizeof upper);
+        std::memcpy(out + outStride, &lower, sizeof lower);
+    } else if (width == 2) {
         do {
             std::uint64_t both;
             std::memcpy(&both, in, sizeof both);
