@@ -65,22 +65,6 @@ struct Image {
     Rect bounds() const { return {0, 0, width, height}; }
 };
 
-// Copies a row of width pixels between two images. The few pixels of a star's dot, as most
-// rows of a frame's changes are, take two overlapping 8-byte moves rather than a call.
-inline void CopyRow(std::uint32_t* out, const std::uint32_t* in, std::size_t width) {
-    if (width >= 2 && width <= 4) {
-        std::uint64_t head, tail;
-        std::memcpy(&head, in, sizeof head);
-        std::memcpy(&tail, in + width - 2, sizeof tail);
-        std::memcpy(out, &head, sizeof head);
-        std::memcpy(out + width - 2, &tail, sizeof tail);
-    } else if (width == 1) {
-        *out = *in;
-    } else {
-        std::memcpy(out, in, width * sizeof(std::uint32_t));
-    }
-}
-
 // Copies the rows (at least one) of a block width pixels wide between two images, each row at
 // its image's stride from the last. A frame's changes are a few hundred such blocks of a star's
 // few pixels: inline, and with the width's test made once for the block, each of those costs
@@ -116,7 +100,7 @@ inline void CopyRow(std::uint32_t* out, const std::uint32_t* in, std::size_t wid
         } while (--rows > 0);
     } else {
         do {
-            CopyRow(out, in, width);
+            std::memcpy(out, in, width * sizeof(std::uint32_t));
             in += inStride;
             out += outStride;
         } while (--rows > 0);
