@@ -126,8 +126,9 @@ TEST(StarfieldEstimate, DrawStarsIsTheStepStarByStar) {
         const int lanes = EstimateLanes;
         ~Widest() { EstimateLanes = lanes; }
     } widest;
-    for (const int lanes : {widest.lanes, 2}) {
-        if (lanes == 2 && widest.lanes == 2) break; // done already
+    std::vector<int> ways{widest.lanes};
+    if (widest.lanes != 2) ways.push_back(2);
+    for (const int lanes : ways) {
         EstimateLanes = lanes;
         for (const Case& c : cases) {
             std::mt19937 random(2027);
