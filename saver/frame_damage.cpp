@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 void FrameDamage::BackdropChanged(const port::Rect& area) {
     if (!area.empty()) backdropChanges_.push_back(area);
@@ -106,15 +105,10 @@ void FrameDamage::CopyBackdrop(vcl::TBitmap& frame, const vcl::TBitmap& backdrop
     port::Rect* restored = restoredSquares_.data();
     for (const port::Rect& rect : lastSquares_) {
         // Nearly every star's last dot: 2 x 2 where the source lies at the same place, its two
-        // rows two 8-byte moves.
+        // rows as they stand, all of it changed.
         if (rect.right - rect.left == 2 && rect.bottom - rect.top == 2 && isDirect(rect)) {
-            const std::uint32_t* in = from.row(rect.top) + rect.left;
-            std::uint32_t* out = to.row(rect.top) + rect.left;
-            std::uint64_t upper, lower;
-            std::memcpy(&upper, in, sizeof upper);
-            std::memcpy(&lower, in + fromStride, sizeof lower);
-            std::memcpy(out, &upper, sizeof upper);
-            std::memcpy(out + toStride, &lower, sizeof lower);
+            port::CopyRows(to.row(rect.top) + rect.left, toStride, from.row(rect.top) + rect.left,
+                           fromStride, 2, 2);
             *restored++ = rect;
         } else {
             *restored++ = restore(rect);

@@ -7,7 +7,6 @@
 #include "saver/frame_geometry.h"
 #include "vcl/graphics.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>

@@ -487,6 +487,7 @@ Estimates Estimate(const TurnDoubles& turn, std::uint8_t first) {
 #endif
     return EstimateOf<2>(turn, first);
 }
+
 // Up to EstimatedAtOnce stars from first on, each from its estimate where that is sure.
 template <class Number>
 void StepEstimated(const TurnOf<Number>& turn, std::uint8_t first, int count, Dot* dots) {
