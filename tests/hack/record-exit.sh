@@ -13,5 +13,13 @@ while kill -0 $hack 2>/dev/null; do
     wait $hack
     status=$?
 done
+# The wait a signal ended may have collected the hack's end all the same, and then gave
+# 128 + the signal's number: one more wait gives the hack's own status (127 where that wait
+# had given it already).
+if [ $status -gt 128 ]; then
+    wait $hack
+    last=$?
+    [ $last -ne 127 ] && status=$last
+fi
 echo $status > "$HOME/hack-status.new"
 mv "$HOME/hack-status.new" "$HOME/hack-status"
