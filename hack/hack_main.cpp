@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -61,6 +62,12 @@ int main(int argc, char** argv) {
     }
     port::SetCurrent(platform.get());
     const int exitCode = hack::RunHack(*options);
+    // Ending already, with our status: the daemon's signal may come only now (its window's end
+    // can be what ended us), and it must not cut the ending short and become the status.
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&ending, number);
+    sigprocmask(SIG_BLOCK, &ending, nullptr);
     port::SetCurrent(nullptr);
     return exitCode;
 }
