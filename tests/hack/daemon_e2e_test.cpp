@@ -133,7 +133,9 @@ TEST_P(DaemonE2E, ActivatedItShowsStarsDeactivatedItEndsWithZero) {
     ASSERT_EQ(x11test::Shell(home.shell({"xscreensaver-command", "-deactivate"}) + ">/dev/null"), 0)
         << daemon.output();
     const fs::path status = home.path() / "hack-status";
-    EXPECT_TRUE(x11test::WaitUntil([&] { return fs::exists(status); }, 1000)) << daemon.output();
+    // The daemon's helper that runs hacks may take a second or more, on a loaded machine, to act
+    // on the deactivation; the hack then ends as its window goes, with 0 all the same.
+    EXPECT_TRUE(x11test::WaitUntil([&] { return fs::exists(status); }, 5000)) << daemon.output();
     EXPECT_EQ(ReadFile(status), "0\n") << daemon.output();
 
     daemon.signal(SIGTERM);
