@@ -47,11 +47,21 @@ pid_t Spawn(const std::vector<std::string>& arguments) {
     _exit(127);
 }
 
+// The server has been seen to take its SIGTERM and sleep on, a rare time in hundreds: after a
+// while it is killed.
 void Stop(pid_t pid) {
     if (pid <= 0) return;
     kill(pid, SIGTERM);
     int status = 0;
-    waitpid(pid, &status, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 // The suite's own X server, at the depth VELORIN_TEST_DEPTH names (24 unless told).
