@@ -1,9 +1,10 @@
 // Presenting frames. The saver presents the few small rectangles its stars changed every frame,
-// as fast as the machine goes: those go out as plain PutImage requests, which cost the server
-// little and neither side waits on. A large area (the first frame, an exposure) goes through
-// shared memory: rows are copied once into a segment and the server reads them from there,
-// taking two segments in turn so that our copy and the server's overlap; a write into a segment
-// waits until the server has finished the last put from it, so that no frame is ever shown torn.
+// as fast as the machine goes: those go out as fills of one colour where they are, else as plain
+// PutImage requests, which cost the server little and neither side waits on. A large area (the
+// first frame, an exposure) goes through shared memory: rows are copied once into a segment and the
+// server reads them from there, taking two segments in turn so that our copy and the server's
+// overlap; a write into a segment waits until the server has finished the last put from it, so that
+// no frame is ever shown torn.
 #include "port/x11/framebuffer.h"
 
 #include "port/x11/display.h"
@@ -16,6 +17,7 @@
 
 #include <bit>
 #include <chrono>
+#include <iterator>
 
 namespace port::x11 {
 namespace {
@@ -100,27 +102,61 @@ void Framebuffer::present(Window window, Size windowSize, const Image& image, co
     sendRequests();
 }
 
-// A frame's changed rectangles are a few hundred dots, each a put of a few pixels: those go out
+// A frame's changed rectangles are a few hundred dots, each a few pixels. Most are of one colour
+// (a star's dot, or the backdrop where it was): those are filled, all of a colour in one request,
+// since the server spends far longer on a request than on a rectangle in it. The others go out
 // together as requests of our own making (see requests.h), the larger ones as put would send them.
-// A small one joins the one before it where one put of both costs less: the saver lists each
-// star's last dot and its new one side by side, which is where most joins are.
+// A small one joins the one before it where one put of both costs less. Every rectangle carries
+// the frame's own pixels, so the order they land in does not matter where they overlap.
 void Framebuffer::presentRects(Window window, Size windowSize, const Image& image,
                                std::span<const Rect> rects, Point offset) {
     releaseOutgrown(windowSize);
     small_.clear();
+    for (std::size_t i = 0; i < fillCount_; ++i) fills_[i].rects.clear();
+    fillCount_ = 0;
     const PresentParts parts({image.width, image.height}, offset, windowSize);
     for (const Rect& rect : rects) {
         const PresentArea area = parts.part(rect);
         const std::int64_t pixels = std::int64_t{area.source.width()} * area.source.height();
-        if (!rowsAsTheyAre_ || area.empty() || pixels > LargestRowPut) {
+        if (area.empty()) continue;
+        if (pixels <= LargestRowPut && addFill(image, area)) continue;
+        if (!rowsAsTheyAre_ || pixels > LargestRowPut) {
             put(window, windowSize, image, area);
             continue;
         }
         if (!small_.empty() && Joins(small_.back(), area, offset)) continue;
         small_.push_back(area);
     }
+    for (std::size_t i = 0; i < fillCount_; ++i) {
+        XSetForeground(display_, gc_, format_.pixelOf(fills_[i].colour));
+        XFillRectangles(display_, window, gc_, fills_[i].rects.data(),
+                        static_cast<int>(fills_[i].rects.size()));
+    }
     PutRows(display_, window, gc_, depth_, image, small_);
     sendRequests();
+}
+
+// Takes area among the fills when its pixels are all one colour and that colour has a fill, or
+// one is left for it.
+bool Framebuffer::addFill(const Image& image, const PresentArea& area) {
+    const Rect& source = area.source;
+    const std::uint32_t colour = image.row(source.top)[source.left];
+    for (std::int32_t y = source.top; y < source.bottom; ++y) {
+        const std::uint32_t* row = image.row(y);
+        for (std::int32_t x = source.left; x < source.right; ++x)
+            if (row[x] != colour) return false;
+    }
+    std::size_t i = 0;
+    while (i < fillCount_ && fills_[i].colour != colour) ++i;
+    if (i == fillCount_) {
+        if (fillCount_ == std::size(fills_)) return false;
+        fills_[fillCount_++].colour = colour;
+    }
+    // Within the window, whose sizes are 16-bit.
+    fills_[i].rects.push_back({static_cast<short>(area.at.x), static_cast<short>(area.at.y),
+                               static_cast<unsigned short>(source.width()),
+                               static_cast<unsigned short>(source.height())});
+    return true;
 }
 
 void Framebuffer::sendRequests() {

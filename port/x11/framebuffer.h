@@ -72,6 +72,15 @@ private:
     // Our pixels are the server's as they are, so that rows make a PutImage with no conversion.
     bool rowsAsTheyAre_ = false;
     std::vector<PresentArea> small_; // presentRects' areas for PutRows, kept from frame to frame
+    // presentRects' areas of one colour, a list for each of a frame's few colours (the stars' two,
+    // the backdrop's black); a frame of more colours puts the rest.
+    struct Fill {
+        std::uint32_t colour = 0;
+        std::vector<XRectangle> rects;
+    };
+    Fill fills_[6];
+    std::size_t fillCount_ = 0;
+    bool addFill(const Image& image, const PresentArea& area);
 
     // The last time requests went out from here (see ConnectionPace).
     std::chrono::steady_clock::time_point sent_{};

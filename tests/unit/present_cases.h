@@ -6,6 +6,7 @@
 #include "port/image.h"
 
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <optional>
 
@@ -116,6 +117,22 @@ inline port::Image Changed(const port::Image& frame) {
             for (int x = area.left; x < area.right; ++x) changed.row(y)[x] ^= 0xFFFFFFu;
     }
     return changed;
+}
+
+// The next frame as a star field's mostly is: every change painted in one colour, the colours
+// taken in turn from more than a frame of stars has (an overlap leaves the first change two).
+inline port::Image Painted(const port::Image& frame) {
+    constexpr std::uint32_t colours[] = {0xFFFFFF, 0x000000, 0x808080, 0x404040,
+                                         0xC0C0C0, 0x102030, 0xFF0000, 0x00FF00};
+    port::Image painted = frame;
+    std::size_t next = 0;
+    for (const port::Rect& change : Changes) {
+        const port::Rect area = port::Intersect(change, painted.bounds());
+        const std::uint32_t colour = colours[next++ % std::size(colours)];
+        for (int y = area.top; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x) painted.row(y)[x] = colour;
+    }
+    return painted;
 }
 
 // What the client area shows at (x, y) once the frame went out whole at offset onto black and

@@ -219,10 +219,10 @@ TEST_P(PresentTest, PutsTheImagesPixelsOnTheWindow) {
     }
 }
 
-// A frame's scattered changes, small ones written as requests of our own (those near the one
-// before them put as one box) and large ones put as a whole frame is: the window shows the
-// changed frame, each change at its own place moved by the offset, clipped to the image and to
-// the window, and nothing of the frame anywhere else.
+// A frame's scattered changes, small ones of one colour filled and the other small ones written
+// as requests of our own (those near the one before them put as one box), large ones put as a
+// whole frame is: the window shows the changed frame, each change at its own place moved by the
+// offset, clipped to the image and to the window, and nothing of the frame anywhere else.
 TEST_P(PresentTest, PutsAFramesScatteredChangesAtTheirPlaces) {
     using namespace present_cases;
     port::X11Platform platform({"velorin"});
@@ -231,27 +231,30 @@ TEST_P(PresentTest, PutsAFramesScatteredChangesAtTheirPlaces) {
     const auto window = static_cast<Window>(
         platform.createWindow({WindowKind::Dialog, "changes", {0, 0}, ChangesClient}, proc));
     platform.showWindow(window, port::ShowCommand::Show);
-    const port::Image frame = ChangesFrame(), changed = Changed(frame);
+    const port::Image frame = ChangesFrame();
     const port::Image black(ChangesClient.width, ChangesClient.height, 0);
-    for (const port::Point offset : ChangesOffsets) {
-        SCOPED_TRACE("offset " + std::to_string(offset.x) + "," + std::to_string(offset.y));
-        platform.present(window, black, black.bounds(), {});
-        platform.present(window, frame, frame.bounds(), offset);
-        platform.presentRects(window, changed, Changes, offset);
-        Sync(platform);
-        std::vector<std::uint32_t> expected;
-        for (int y = 0; y < ChangesClient.height; ++y)
-            for (int x = 0; x < ChangesClient.width; ++x)
-                expected.push_back(ShownAfterChanges(changed, offset, x, y));
-        expected = probe.shown(window, expected);
-        const std::vector<std::uint32_t> shown =
-            probe.pixels(window, {0, 0, ChangesClient.width, ChangesClient.height});
-        for (int y = 0; y < ChangesClient.height; ++y)
-            for (int x = 0; x < ChangesClient.width; ++x) {
-                const auto at = static_cast<std::size_t>(y * ChangesClient.width + x);
-                ASSERT_EQ(shown[at], expected[at]) << std::hex << "at " << x << "," << y;
-            }
-    }
+    for (const auto& [name, changed] :
+         {std::pair{"inverted", Changed(frame)}, std::pair{"painted", Painted(frame)}})
+        for (const port::Point offset : ChangesOffsets) {
+            SCOPED_TRACE(std::string(name) + ", offset " + std::to_string(offset.x) + "," +
+                         std::to_string(offset.y));
+            platform.present(window, black, black.bounds(), {});
+            platform.present(window, frame, frame.bounds(), offset);
+            platform.presentRects(window, changed, Changes, offset);
+            Sync(platform);
+            std::vector<std::uint32_t> expected;
+            for (int y = 0; y < ChangesClient.height; ++y)
+                for (int x = 0; x < ChangesClient.width; ++x)
+                    expected.push_back(ShownAfterChanges(changed, offset, x, y));
+            expected = probe.shown(window, expected);
+            const std::vector<std::uint32_t> shown =
+                probe.pixels(window, {0, 0, ChangesClient.width, ChangesClient.height});
+            for (int y = 0; y < ChangesClient.height; ++y)
+                for (int x = 0; x < ChangesClient.width; ++x) {
+                    const auto at = static_cast<std::size_t>(y * ChangesClient.width + x);
+                    ASSERT_EQ(shown[at], expected[at]) << std::hex << "at " << x << "," << y;
+                }
+        }
 }
 
 // Frames that come faster than the connection's pace go out together, yet each reaches the
