@@ -119,8 +119,8 @@ inline port::Image Changed(const port::Image& frame) {
     return changed;
 }
 
-// The next frame as a star field's mostly is: every change painted in one colour, the colours
-// taken in turn from more than a frame of stars has (an overlap leaves the first change two).
+// The next frame as a star field's mostly is: each change painted one colour, taken in turn
+// from eight, more than a frame of stars has; where two changes overlap, the first has two.
 inline port::Image Painted(const port::Image& frame) {
     constexpr std::uint32_t colours[] = {0xFFFFFF, 0x000000, 0x808080, 0x404040,
                                          0xC0C0C0, 0x102030, 0xFF0000, 0x00FF00};
