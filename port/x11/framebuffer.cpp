@@ -117,10 +117,11 @@ void Framebuffer::presentRects(Window window, Size windowSize, const Image& imag
     const PresentParts parts({image.width, image.height}, offset, windowSize);
     for (const Rect& rect : rects) {
         const PresentArea area = parts.part(rect);
-        const std::int64_t pixels = std::int64_t{area.source.width()} * area.source.height();
         if (area.empty()) continue;
-        if (pixels <= LargestRowPut && addFill(image, area)) continue;
-        if (!rowsAsTheyAre_ || pixels > LargestRowPut) {
+        const bool small =
+            std::int64_t{area.source.width()} * area.source.height() <= LargestRowPut;
+        if (small && addFill(image, area)) continue;
+        if (!small || !rowsAsTheyAre_) {
             put(window, windowSize, image, area);
             continue;
         }
