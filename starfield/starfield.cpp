@@ -354,6 +354,7 @@ constexpr int EstimatedAtOnce = 16;
 // the file's end, so it stays off to there.)
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
+// Spelt out for each width: GCC drops a vector_size that depends on a template's parameter.
 template <int Lanes> struct LaneTypes;
 template <> struct LaneTypes<2> {
     using Doubles = double __attribute__((vector_size(2 * sizeof(double))));
